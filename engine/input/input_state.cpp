@@ -1,0 +1,167 @@
+#include "engine/input/input_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/input/axis_easing.h"
+
+namespace cc {
+namespace {
+
+// Pads rest a little off centre; inside the dead zone reads 0, and past it the value grows
+// from 0 so that a stick just leaving the dead zone does not jump.
+float ApplyDeadZone(float value, float dead) {
+  const float magnitude = std::fabs(value);
+  if (magnitude < dead || magnitude == 0.0f) return 0.0f;
+  const float scaled = std::min(1.0f, (magnitude - dead) / (1.0f - dead));
+  return value < 0 ? -scaled : scaled;
+}
+
+// Of several entries (or pads) the one pushed furthest wins; a tie keeps the first.
+void KeepFurthest(float& best, float candidate) {
+  if (std::fabs(candidate) > std::fabs(best)) best = candidate;
+}
+
+}  // namespace
+
+void InputState::SetMap(InputMap map) {
+  map_ = std::move(map);
+  smoothed_.assign(map_.Axes().size(), 0.0f);
+  warned_.clear();
+}
+
+void InputState::PressKey(KeyCode key) {
+  const int index = static_cast<int>(key);
+  if (index > 0 && index < kKeyCodeCount) keys_[index].Press();
+}
+
+void InputState::ReleaseKey(KeyCode key) {
+  const int index = static_cast<int>(key);
+  if (index > 0 && index < kKeyCodeCount) keys_[index].Release();
+}
+
+void InputState::ReleaseAllKeys() {
+  for (ButtonLatch& key : keys_) key.Release();
+}
+
+void InputState::SetPadAxis(int pad, int axis, float value) {
+  if (pad < 0 || pad >= kMaxPads || axis < 0 || axis >= kPadAxisCount || !std::isfinite(value)) {
+    return;
+  }
+  pads_[pad][axis] = std::clamp(value, -1.0f, 1.0f);
+}
+
+void InputState::SetAxisOverride(const std::string& name, float value) {
+  if (value == 0.0f || !std::isfinite(value)) {
+    overrides_.erase(name);
+  } else {
+    overrides_[name] = value;
+  }
+}
+
+void InputState::BeginFrame(float frameTime) {
+  for (ButtonLatch& key : keys_) key.Latch();
+  mouseDelta_ = pendingMouseDelta_;
+  scroll_ = pendingScroll_;
+  mousePosition_ = pendingMousePosition_;
+  pendingMouseDelta_ = glm::vec2(0.0f);
+  pendingScroll_ = glm::vec2(0.0f);
+  ++frames_;
+
+  const auto& axes = map_.Axes();
+  for (size_t i = 0; i < axes.size(); ++i) {
+    const AxisEntry& e = axes[i];
+    if (e.source != AxisSource::Keys) continue;
+    smoothed_[i] = EaseAxis(smoothed_[i], KeyTarget(e), e.sensitivity, e.gravity, e.snap, frameTime);
+  }
+}
+
+const ButtonLatch& InputState::Latch(KeyCode key) const {
+  const int index = static_cast<int>(key);
+  return keys_[index > 0 && index < kKeyCodeCount ? index : 0];
+}
+
+bool InputState::AnyKey() const {
+  return std::any_of(keys_.begin(), keys_.end(), [](const ButtonLatch& k) { return k.held; });
+}
+
+bool InputState::AnyKeyDown() const {
+  return std::any_of(keys_.begin(), keys_.end(), [](const ButtonLatch& k) { return k.pressed; });
+}
+
+bool InputState::Known(bool known, std::string_view kind, std::string_view name) const {
+  if (!known && warn_ && warned_.emplace(name).second) {
+    warn_(std::string("Input ") + std::string(kind) + " \"" + std::string(name) +
+          "\" is not set up in the input map");
+  }
+  return known;
+}
+
+bool InputState::AnyButtonKey(std::string_view name, bool ButtonLatch::*edge) const {
+  const auto& entries = map_.ButtonEntries(name);
+  if (!Known(!entries.empty(), "button", name)) return false;
+  for (int i : entries) {
+    for (KeyCode k : map_.Buttons()[i].keys) {
+      if (Latch(k).*edge) return true;
+    }
+  }
+  return false;
+}
+
+float InputState::KeyTarget(const AxisEntry& e) const {
+  const bool positive = GetKey(e.positive) || GetKey(e.altPositive);
+  const bool negative = GetKey(e.negative) || GetKey(e.altNegative);
+  return (positive ? 1.0f : 0.0f) - (negative ? 1.0f : 0.0f);
+}
+
+float InputState::PadValue(const AxisEntry& e) const {
+  float best = 0.0f;
+  for (int pad = 0; pad < kMaxPads; ++pad) {
+    if (e.joystick == 0 || e.joystick == pad + 1) KeepFurthest(best, pads_[pad][e.padAxis]);
+  }
+  return ApplyDeadZone(best, e.dead) * e.sensitivity;
+}
+
+float InputState::EntryValue(const AxisEntry& e, int index, bool raw) const {
+  float value = 0.0f;
+  switch (e.source) {
+    case AxisSource::Keys:
+      value = raw ? KeyTarget(e) : smoothed_[index];
+      break;
+    case AxisSource::Mouse:
+      value = e.mouseAxis == MouseAxis::X   ? mouseDelta_.x
+              : e.mouseAxis == MouseAxis::Y ? mouseDelta_.y
+                                            : scroll_.y;
+      value *= e.sensitivity;
+      break;
+    case AxisSource::Joystick:
+      value = PadValue(e);
+      break;
+  }
+  return e.invert ? -value : value;
+}
+
+float InputState::GetAxis(std::string_view name) const {
+  if (auto it = overrides_.find(name); it != overrides_.end()) return it->second;
+  const auto& entries = map_.AxisEntries(name);
+  if (!Known(!entries.empty(), "axis", name)) return 0.0f;
+  float best = 0.0f;
+  for (int i : entries) KeepFurthest(best, EntryValue(map_.Axes()[i], i, false));
+  return best;
+}
+
+float InputState::GetAxisRaw(std::string_view name) const {
+  if (auto it = overrides_.find(name); it != overrides_.end()) return it->second;
+  const auto& entries = map_.AxisEntries(name);
+  if (!Known(!entries.empty(), "axis", name)) return 0.0f;
+  float best = 0.0f;
+  for (int i : entries) KeepFurthest(best, EntryValue(map_.Axes()[i], i, true));
+  return best;
+}
+
+float InputState::PadAxisValue(int pad, int axis) const {
+  if (pad < 0 || pad >= kMaxPads || axis < 0 || axis >= kPadAxisCount) return 0.0f;
+  return pads_[pad][axis];
+}
+
+}  // namespace cc
