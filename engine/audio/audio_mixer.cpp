@@ -234,9 +234,34 @@ void AudioMixer::MixVoice(Voice& v, float* out, std::size_t frames) {
     auto mix = [&](const AudioClip& clip, double& position, float level, bool loop) {
         const double step = static_cast<double>(v.pitch) * clip.frequency / outputRate_;
         const std::size_t clipFrames = clip.frames();
-        for (std::size_t f = 0; f < frames; ++f) {
+        const int right = clip.channels > 1 ? 1 : 0;
+        const float* data = clip.samples.data();
+        const int stride = clip.channels;
+        std::size_t f = 0;
+        while (f < frames) {
+            // Inner run: every read and its right-hand neighbour lie inside the clip, so the
+            // loop needs no end tests. The edges go through the careful path below.
+            const double room = static_cast<double>(clipFrames) - 1.0 - position;
+            std::size_t run = step > 0   ? static_cast<std::size_t>(std::max(0.0, room / step))
+                              : (room > 0 ? frames : 0);  // pitch 0 holds one place
+            run = std::min(run, frames - f);
+            // A local copy: through the reference, every store to `out` could alias it.
+            double pos = position;
+            for (std::size_t k = 0; k < run; ++k, ++f) {
+                // Signed conversion: double to unsigned 64-bit is a slow path on x86.
+                const std::int64_t i = static_cast<std::int64_t>(pos);
+                const float frac = static_cast<float>(pos - static_cast<double>(i));
+                const float* a = data + i * stride;
+                const float* b = a + stride;
+                out[2 * f] += level * (a[0] + (b[0] - a[0]) * frac);
+                out[2 * f + 1] += level * (a[right] + (b[right] - a[right]) * frac);
+                pos += step;
+            }
+            position = pos;
+            if (f >= frames) break;
             out[2 * f] += level * SampleAt(clip, position, 0, loop);
             out[2 * f + 1] += level * SampleAt(clip, position, 1, loop);
+            ++f;
             if (!Move(position, step, clipFrames, loop)) return false;
         }
         return true;

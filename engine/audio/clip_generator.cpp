@@ -1,6 +1,7 @@
 #include "engine/audio/clip_generator.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -153,7 +154,14 @@ void MakeRing(std::vector<float>& s, const Params& p, Noise&) {
     }
 }
 
-double MidiToHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+double MidiToHz(int note) {
+    static const auto table = [] {
+        std::array<double, 128> t{};
+        for (int n = 0; n < 128; ++n) t[n] = 440.0 * std::pow(2.0, (n - 69.0) / 12.0);
+        return t;
+    }();
+    return table[std::clamp(note, 0, 127)];
+}
 
 void MakeMusic(std::vector<float>& s, const Params& p, Noise& noise) {
     // Four chords a bar each, an eighth-note arpeggio above and the root on every beat.
