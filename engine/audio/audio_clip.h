@@ -10,25 +10,25 @@
 namespace cc {
 
 struct AudioClip {
-    std::string name;            // asset name, for example "audio/horn.wav" or "gen:ring"
-    int channels = 1;            // 1 (mono) or 2 (stereo, left first)
-    int frequency = 22050;       // frames per second
-    std::vector<float> samples;  // frames × channels values in [-1, 1]
-    float length = 0.0f;         // seconds: frames / frequency
+  std::string name;            // asset name, for example "audio/horn.wav" or "gen:ring"
+  int channels = 1;            // 1 (mono) or 2 (stereo, left first)
+  int frequency = 22050;       // frames per second
+  std::vector<float> samples;  // frames × channels values in [-1, 1]
+  float length = 0.0f;         // seconds: frames / frequency
 
-    AudioClip() = default;
-    AudioClip(std::string name, int channels, int frequency, std::vector<float> samples);
+  AudioClip() = default;
+  AudioClip(std::string name, int channels, int frequency, std::vector<float> samples);
 
-    std::size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
+  std::size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
 };
 
 using ClipPtr = std::shared_ptr<const AudioClip>;
 
 // Result of reading a clip: either a clip or one line saying what is wrong with the input.
 struct ClipLoad {
-    ClipPtr clip;
-    std::string error;
-    explicit operator bool() const { return clip != nullptr; }
+  ClipPtr clip;
+  std::string error;
+  explicit operator bool() const { return clip != nullptr; }
 };
 
 // Reads RIFF/WAVE data: PCM of 8, 16, 24 or 32 bits, or 32/64-bit float, mono or stereo.

@@ -9,29 +9,29 @@
 namespace cc {
 
 class AudioDevice {
-public:
-    AudioDevice() = default;
-    ~AudioDevice();
-    AudioDevice(const AudioDevice&) = delete;
-    AudioDevice& operator=(const AudioDevice&) = delete;
+ public:
+  AudioDevice() = default;
+  ~AudioDevice();
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
 
-    // Opens the default output for `mixer` (which must outlive the device) and starts it.
-    // Returns an empty string on success, else one line saying why there is no sound.
-    std::string Open(AudioMixer& mixer, int wantedRate = 48000);
-    void Close();
+  // Opens the default output for `mixer` (which must outlive the device) and starts it.
+  // Returns an empty string on success, else one line saying why there is no sound.
+  std::string Open(AudioMixer& mixer, int wantedRate = 48000);
+  void Close();
 
-    bool IsOpen() const { return device_ != 0; }
-    int Rate() const { return rate_; }
-    const std::string& DriverName() const { return driver_; }
+  bool IsOpen() const { return device_ != 0; }
+  int Rate() const { return rate_; }
+  const std::string& DriverName() const { return driver_; }
 
-private:
-    static void Pull(void* self, unsigned char* stream, int bytes);
+ private:
+  static void Pull(void* self, unsigned char* stream, int bytes);
 
-    unsigned device_ = 0;
-    bool ownsSubsystem_ = false;
-    int rate_ = 0;
-    std::string driver_;
-    AudioMixer* mixer_ = nullptr;
+  unsigned device_ = 0;
+  bool ownsSubsystem_ = false;
+  int rate_ = 0;
+  std::string driver_;
+  AudioMixer* mixer_ = nullptr;
 };
 
 }  // namespace cc
