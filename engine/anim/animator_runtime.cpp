@@ -235,15 +235,11 @@ static bool Passes(double x, double from, double to, bool fresh) {
 void AnimatorRuntime::CollectEvents(int layerIndex, int stateIndex, const Window& w) {
     const AnimatorState& s = controller_->layers[layerIndex].states[stateIndex];
     if (s.events.empty() || !(w.to > w.from || w.fresh)) return;
-    int firstPass = 0;
-    int lastPass = 0;
-    if (s.loop) {
-        firstPass = static_cast<int>(std::max(0.0, std::floor(w.from)));
-        lastPass = static_cast<int>(std::min(std::floor(w.to), double(firstPass + kMaxLoopsPerUpdate - 1)));
-    }
-    for (int pass = firstPass; pass <= lastPass; ++pass)
+    const double firstPass = s.loop ? std::max(0.0, std::floor(w.from)) : 0.0;
+    const double lastPass = s.loop ? std::floor(w.to) : 0.0;
+    for (int n = 0; n < kMaxLoopsPerUpdate && firstPass + n <= lastPass; ++n)
         for (const AnimationEvent& e : s.events)
-            if (Passes(pass + double(e.time), w.from, w.to, w.fresh))
+            if (Passes(firstPass + n + double(e.time), w.from, w.to, w.fresh))
                 firedEvents_.push_back({layerIndex, stateIndex, &e});
 }
 
