@@ -33,7 +33,7 @@ class AdEvent {
   AdSubscription Subscribe(Handler handler) {
     std::lock_guard lock(mutex_);
     const AdSubscription id = nextId_++;
-    slots_.push_back({id, std::make_shared<Handler>(std::move(handler))});
+    slots_.push_back({id, std::make_shared<Entry>(Entry{std::move(handler), true})});
     return id;
   }
 
@@ -42,6 +42,7 @@ class AdEvent {
     std::lock_guard lock(mutex_);
     for (auto it = slots_.begin(); it != slots_.end(); ++it) {
       if (it->id == id) {
+        it->entry->alive = false;  // a dispatch holding a copy of the list skips it
         slots_.erase(it);
         return true;
       }
@@ -51,6 +52,7 @@ class AdEvent {
 
   void Clear() {
     std::lock_guard lock(mutex_);
+    for (Slot& slot : slots_) slot.entry->alive = false;
     slots_.clear();
   }
 
@@ -65,22 +67,19 @@ class AdEvent {
     std::lock_guard lock(mutex_);
     const std::vector<Slot> snapshot = slots_;
     for (const Slot& slot : snapshot) {
-      if (Present(slot.id)) (*slot.handler)(args...);
+      if (slot.entry->alive) slot.entry->handler(args...);
     }
   }
 
  private:
+  struct Entry {
+    Handler handler;
+    bool alive;  // guarded by mutex_
+  };
   struct Slot {
     AdSubscription id;
-    std::shared_ptr<Handler> handler;
+    std::shared_ptr<Entry> entry;
   };
-
-  bool Present(AdSubscription id) const {
-    for (const Slot& s : slots_) {
-      if (s.id == id) return true;
-    }
-    return false;
-  }
 
   mutable std::recursive_mutex mutex_;
   std::vector<Slot> slots_;

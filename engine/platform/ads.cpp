@@ -24,57 +24,37 @@ void MobileAds::Initialize(std::function<void(const InitializationStatus&)> onCo
   network.Initialize(std::move(onComplete));
 }
 
-namespace {
-
-std::shared_ptr<detail::AdUnit> NewUnit(AdFormat format, SimulatedAdNetwork& network) {
-  auto unit = std::make_shared<detail::AdUnit>(format);
-  network.Register(unit);
-  return unit;
-}
-
-}  // namespace
-
-// ---- banner ----
-
-BannerView::BannerView(std::string unitId, AdSize size, AdPosition position,
-                       SimulatedAdNetwork& network)
+AdView::AdView(AdFormat format, std::string unitId, SimulatedAdNetwork& network)
     : network_(network),
-      unit_(NewUnit(AdFormat::Banner, network)),
+      unit_(std::make_shared<detail::AdUnit>(format)),
       OnAdLoaded(unit_->loaded),
       OnAdFailedToLoad(unit_->failedToLoad),
       OnAdOpening(unit_->opening),
       OnAdClosed(unit_->closed),
       OnAdLeavingApplication(unit_->leavingApplication),
       unitId_(std::move(unitId)) {
+  network.Register(unit_);
+}
+
+AdView::~AdView() { Destroy(); }
+
+void AdView::LoadAd(const AdRequest& request) { network_.Load(unit_, request, unitId_); }
+void AdView::Destroy() { network_.Destroy(unit_); }
+bool AdView::IsDestroyed() const { return network_.IsDestroyed(*unit_); }
+
+BannerView::BannerView(std::string unitId, AdSize size, AdPosition position,
+                       SimulatedAdNetwork& network)
+    : AdView(AdFormat::Banner, std::move(unitId), network) {
+  // Set before the unit can be loaded, so before the network reads them.
   unit_->size = size;
   unit_->position = position;
 }
 
-BannerView::~BannerView() { Destroy(); }
-
-void BannerView::LoadAd(const AdRequest& request) { network_.Load(unit_, request, unitId_); }
-void BannerView::Destroy() { network_.Destroy(unit_); }
-bool BannerView::IsDestroyed() const { return network_.IsDestroyed(*unit_); }
-
-// ---- interstitial ----
-
 InterstitialAd::InterstitialAd(std::string unitId, SimulatedAdNetwork& network)
-    : network_(network),
-      unit_(NewUnit(AdFormat::Interstitial, network)),
-      OnAdLoaded(unit_->loaded),
-      OnAdFailedToLoad(unit_->failedToLoad),
-      OnAdOpening(unit_->opening),
-      OnAdClosed(unit_->closed),
-      OnAdLeavingApplication(unit_->leavingApplication),
-      unitId_(std::move(unitId)) {}
+    : AdView(AdFormat::Interstitial, std::move(unitId), network) {}
 
-InterstitialAd::~InterstitialAd() { Destroy(); }
-
-void InterstitialAd::LoadAd(const AdRequest& request) { network_.Load(unit_, request, unitId_); }
 bool InterstitialAd::IsLoaded() const { return network_.IsLoaded(*unit_); }
 bool InterstitialAd::Show() { return network_.Show(unit_); }
-void InterstitialAd::Destroy() { network_.Destroy(unit_); }
-bool InterstitialAd::IsDestroyed() const { return network_.IsDestroyed(*unit_); }
 
 // ---- rewarded video ----
 

@@ -44,18 +44,20 @@ class MobileAds {
                          SimulatedAdNetwork& network = SimulatedAdNetwork::Default());
 };
 
-// A banner strip. Once loaded it shows itself at its position until destroyed.
-class BannerView {
- private:
+// What a banner and an interstitial share: their unit id, the five events and destroy.
+// Destroying (or dropping the object) takes the ad off the screen; after that it answers
+// nothing, and events still in flight for it are dropped.
+class AdView {
+ protected:
   SimulatedAdNetwork& network_;
   std::shared_ptr<detail::AdUnit> unit_;
 
+  AdView(AdFormat format, std::string unitId, SimulatedAdNetwork& network);
+
  public:
-  BannerView(std::string unitId, AdSize size, AdPosition position,
-             SimulatedAdNetwork& network = SimulatedAdNetwork::Default());
-  ~BannerView();
-  BannerView(const BannerView&) = delete;
-  BannerView& operator=(const BannerView&) = delete;
+  ~AdView();
+  AdView(const AdView&) = delete;
+  AdView& operator=(const AdView&) = delete;
 
   AdEvent<>& OnAdLoaded;
   AdEvent<const std::string&>& OnAdFailedToLoad;
@@ -64,7 +66,6 @@ class BannerView {
   AdEvent<>& OnAdLeavingApplication;
 
   void LoadAd(const AdRequest& request);
-  // Takes the banner off the screen; the object stays but answers nothing any more.
   void Destroy();
   bool IsDestroyed() const;
   const std::string& UnitId() const { return unitId_; }
@@ -73,37 +74,24 @@ class BannerView {
   std::string unitId_;
 };
 
-// A full-screen ad, shown once per load.
-class InterstitialAd {
- private:
-  SimulatedAdNetwork& network_;
-  std::shared_ptr<detail::AdUnit> unit_;
+// A banner strip. Once loaded it shows itself at its position until destroyed.
+class BannerView : public AdView {
+ public:
+  BannerView(std::string unitId, AdSize size, AdPosition position,
+             SimulatedAdNetwork& network = SimulatedAdNetwork::Default());
+};
 
+// A full-screen ad, shown once per load.
+class InterstitialAd : public AdView {
  public:
   explicit InterstitialAd(std::string unitId,
                           SimulatedAdNetwork& network = SimulatedAdNetwork::Default());
-  ~InterstitialAd();
-  InterstitialAd(const InterstitialAd&) = delete;
-  InterstitialAd& operator=(const InterstitialAd&) = delete;
 
-  AdEvent<>& OnAdLoaded;
-  AdEvent<const std::string&>& OnAdFailedToLoad;
-  AdEvent<>& OnAdOpening;
-  AdEvent<>& OnAdClosed;
-  AdEvent<>& OnAdLeavingApplication;
-
-  void LoadAd(const AdRequest& request);
   // True only while an ad is loaded and not yet shown.
   bool IsLoaded() const;
   // Puts the loaded ad on screen; false (and nothing happens) when none is loaded or
   // another full-screen ad is up.
   bool Show();
-  void Destroy();
-  bool IsDestroyed() const;
-  const std::string& UnitId() const { return unitId_; }
-
- private:
-  std::string unitId_;
 };
 
 // The one rewarded video of the application: every call of Instance() gives the same

@@ -153,3 +153,39 @@ void AnalyticsClient::Reset() {
 }
 
 }  // namespace cc
+
+namespace cc {
+namespace {
+
+std::mutex& DefaultDirMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::filesystem::path& DefaultDir() {
+  static std::filesystem::path dir;
+  return dir;
+}
+
+}  // namespace
+
+AnalyticsClient& Analytics::Client() {
+  static AnalyticsClient client;
+  return client;
+}
+
+void Analytics::SetDefaultDataDir(const std::filesystem::path& dataDir) {
+  std::lock_guard lock(DefaultDirMutex());
+  DefaultDir() = dataDir;
+}
+
+void Analytics::Initialize() {
+  std::filesystem::path dir;
+  {
+    std::lock_guard lock(DefaultDirMutex());
+    dir = DefaultDir();
+  }
+  Client().Initialize(dir);
+}
+
+}  // namespace cc

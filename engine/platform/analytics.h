@@ -67,3 +67,19 @@ class AnalyticsClient {
 };
 
 }  // namespace cc
+
+namespace cc {
+
+// The game's one analytics client. Initialize() with no folder uses the data folder that
+// the engine was started with (set by the engine's platform system).
+class Analytics {
+ public:
+  static AnalyticsClient& Client();
+  static void SetDefaultDataDir(const std::filesystem::path& dataDir);
+  static void Initialize();
+  static void ProgressionEvent(ProgressionStatus status, const std::string& progression) {
+    Client().ProgressionEvent(status, progression);
+  }
+};
+
+}  // namespace cc

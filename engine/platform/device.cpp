@@ -248,3 +248,43 @@ bool HeadlessDevice::Launch(const std::string& address) {
 }
 
 }  // namespace cc
+
+namespace cc {
+namespace {
+
+std::mutex& DeviceMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::shared_ptr<DeviceServices>& CurrentDevice() {
+  static std::shared_ptr<DeviceServices> device = std::make_shared<HeadlessDevice>();
+  return device;
+}
+
+}  // namespace
+
+std::shared_ptr<DeviceServices> Device::Services() {
+  std::lock_guard lock(DeviceMutex());
+  return CurrentDevice();
+}
+
+void Device::Use(std::shared_ptr<DeviceServices> services) {
+  if (!services) services = std::make_shared<HeadlessDevice>();
+  std::lock_guard lock(DeviceMutex());
+  CurrentDevice() = std::move(services);
+}
+
+HeadlessDevice& Device::UseHeadless() {
+  auto device = std::make_shared<HeadlessDevice>();
+  HeadlessDevice& ref = *device;
+  Use(std::move(device));
+  return ref;
+}
+
+bool Device::IsMobile() {
+  const RuntimePlatform p = Platform();
+  return p == RuntimePlatform::Android || p == RuntimePlatform::IPhone;
+}
+
+}  // namespace cc

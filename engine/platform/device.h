@@ -114,3 +114,28 @@ class HeadlessDevice : public DeviceServices {
 };
 
 }  // namespace cc
+
+namespace cc {
+
+// Game code asks the device through these; the runner picks the backend once at start
+// (DesktopDevice in the window, HeadlessDevice otherwise). Until then it is headless, so
+// nothing a test does can start a browser.
+class Device {
+ public:
+  static std::shared_ptr<DeviceServices> Services();
+  static void Use(std::shared_ptr<DeviceServices> services);
+  // Installs a fresh headless device and hands it back for the test to set up.
+  static HeadlessDevice& UseHeadless();
+
+  static RuntimePlatform Platform() { return Services()->Platform(); }
+  // Phones and tablets: where the game asks for its extra interstitials.
+  static bool IsMobile();
+  static std::string OperatingSystem() { return Services()->OperatingSystem(); }
+  static int SystemMemoryMB() { return Services()->SystemMemoryMB(); }
+  static NetworkReachability Reachability() { return Services()->Reachability(); }
+  static bool OpenAddress(const std::string& address) { return Services()->OpenAddress(address); }
+  static void SetKeepScreenAwake(bool awake) { Services()->SetKeepScreenAwake(awake); }
+  static bool KeepScreenAwake() { return Services()->KeepScreenAwake(); }
+};
+
+}  // namespace cc
