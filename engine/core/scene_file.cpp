@@ -1,0 +1,377 @@
+#include "engine/core/scene_file.h"
+
+#include <fstream>
+#include <list>
+#include <map>
+#include <set>
+
+#include "engine/core/engine.h"
+#include "engine/core/registry.h"
+
+namespace cc {
+namespace {
+
+using nlohmann::json;
+
+struct Scope {
+  std::map<std::string, GameObject*> ids;
+};
+
+// Builds the objects of one load (a scene with its includes, or one prefab instance).
+class Builder {
+ public:
+  explicit Builder(Engine& engine) : engine_(engine) {}
+
+  void LoadSceneFile(const std::string& path, LoadContext& ctx, Scope& scope) {
+    if (!visiting_.insert(path).second) ctx.Fail("includes itself (\"" + path + "\")");
+    json j = ReadJson(path, ctx);
+    LoadContext here = ctx;
+    here.file = path;
+    here.objectPath.clear();
+    here.field.clear();
+    if (!j.is_object()) here.Fail("a scene file holds {\"include\": [...], \"objects\": [...]}");
+    for (auto& [key, value] : j.items())
+      if (key != "include" && key != "objects" && key != "note") here.Fail("unknown key \"" + key + "\"");
+    if (j.contains("include")) {
+      if (!j["include"].is_array()) here.Fail("\"include\" must be a list of scene files");
+      std::filesystem::path dir = std::filesystem::path(path).parent_path();
+      for (auto& inc : j["include"]) {
+        if (!inc.is_string()) here.Fail("\"include\" must be a list of scene files");
+        LoadSceneFile((dir / inc.get<std::string>()).lexically_normal().generic_string(), here, scope);
+      }
+    }
+    if (j.contains("objects")) {
+      if (!j["objects"].is_array()) here.Fail("\"objects\" must be a list");
+      for (auto& o : j["objects"]) roots.push_back(BuildObject(o, nullptr, here, scope));
+    }
+    visiting_.erase(path);
+  }
+
+  GameObject* BuildPrefab(const Prefab& prefab, LoadContext& ctx) {
+    Scope& scope = NewScope();
+    LoadContext here = ctx;
+    here.file = prefab.path;
+    here.objectPath.clear();
+    here.field.clear();
+    Bind(here, scope);
+    if (!visiting_.insert(prefab.path).second) ctx.Fail("prefab includes itself (\"" + prefab.path + "\")");
+    GameObject* root = BuildObject(prefab.root, nullptr, here, scope);
+    visiting_.erase(prefab.path);
+    return root;
+  }
+
+  Scope& NewScope() { return scopes_.emplace_back(); }
+  static void Bind(LoadContext& ctx, Scope& scope) {
+    ctx.lookupId = [&scope](const std::string& id) -> GameObject* {
+      auto it = scope.ids.find(id);
+      return it == scope.ids.end() ? nullptr : it->second;
+    };
+  }
+
+  void RunDeferred() {
+    while (!deferred.empty()) {
+      auto batch = std::move(deferred);
+      deferred.clear();
+      for (auto& f : batch) f();
+    }
+  }
+
+  std::vector<GameObject*> roots;
+  std::vector<std::function<void()>> deferred;
+
+ private:
+  json ReadJson(const std::string& path, const LoadContext& ctx) {
+    std::string text, error;
+    LoadContext here = ctx;
+    here.file = path;
+    here.objectPath.clear();
+    here.field.clear();
+    bool ok;
+    if (std::filesystem::path(path).is_absolute()) {  // a scene file named on the command line
+      std::ifstream in(path, std::ios::binary);
+      ok = static_cast<bool>(in);
+      if (ok) text.assign(std::istreambuf_iterator<char>(in), {});
+      else error = "cannot read the scene file";
+    } else {
+      ok = Assets::ReadText(path, text, error);
+    }
+    if (!ok) {
+      if (ctx.file.empty()) throw ContentError(path + ": " + error);
+      ctx.Fail(error);
+    }
+    json j = json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+      // Say where: parse again with exceptions for the byte offset.
+      try {
+        json again = json::parse(text);
+        (void)again;
+      } catch (const json::parse_error& e) {
+        throw ContentError(path + ": not valid JSON at byte " + std::to_string(e.byte));
+      }
+      throw ContentError(path + ": not valid JSON");
+    }
+    return j;
+  }
+
+  static std::string ObjectName(const json& j, const char* fallback) {
+    if (j.is_object() && j.contains("name") && j["name"].is_string()) return j["name"].get<std::string>();
+    return fallback;
+  }
+
+  void ReadTransform(const json& j, GameObject& go, LoadContext& ctx) {
+    Transform& t = go.transform();
+    if (j.contains("position")) {
+      ctx.field = "position";
+      Vector3 p;
+      Codec<Vector3>::Read(j["position"], p, ctx);
+      t.SetLocalPosition(p);
+    }
+    if (j.contains("rotation")) {
+      ctx.field = "rotation";
+      Quaternion q;
+      Codec<Quaternion>::Read(j["rotation"], q, ctx);
+      t.SetLocalRotation(q);
+    }
+    if (j.contains("scale")) {
+      ctx.field = "scale";
+      Vector3 s;
+      Codec<Vector3>::Read(j["scale"], s, ctx);
+      t.SetLocalScale(s);
+    }
+    ctx.field.clear();
+  }
+
+  void ReadComponentFields(const json& j, Component& c, LoadContext& ctx, bool skipType) {
+    const ComponentType& type = c.Type();
+    for (auto& [key, value] : j.items()) {
+      if (skipType && key == "type") continue;
+      ctx.field = type.name + "." + key;
+      if (key == "enabled") {
+        auto* b = dynamic_cast<Behaviour*>(&c);
+        if (!b) ctx.Fail("this component cannot be disabled");
+        bool on = true;
+        Codec<bool>::Read(value, on, ctx);
+        b->SetEnabled(on);
+        continue;
+      }
+      const FieldInfo* f = type.FindField(key);
+      if (!f) ctx.Fail("unknown field");
+      f->read(static_cast<void*>(&c), value, ctx);
+    }
+    ctx.field.clear();
+  }
+
+  void Register(const json& j, GameObject& go, LoadContext& ctx, Scope& scope) {
+    if (!j.contains("id")) return;
+    ctx.field = "id";
+    if (!j["id"].is_string() || j["id"].get<std::string>().empty()) detail::Expected(ctx, "a text id", j["id"]);
+    std::string id = j["id"].get<std::string>();
+    if (id.find_first_of("/:#") != std::string::npos) ctx.Fail("an id may not hold '/', ':' or '#'");
+    if (!scope.ids.emplace(id, &go).second) ctx.Fail("id \"" + id + "\" is used twice");
+    ctx.field.clear();
+  }
+
+  GameObject* BuildObject(const json& j, Transform* parent, const LoadContext& outer, Scope& scope) {
+    LoadContext ctx = outer;
+    std::string name = ObjectName(j, "GameObject");
+    ctx.objectPath = outer.objectPath.empty() ? name : outer.objectPath + "/" + name;
+    ctx.field.clear();
+    if (!j.is_object()) ctx.Fail("an object must be {\"name\": ..., \"components\": [...]}");
+
+    static const std::set<std::string> keys = {"id",    "name",       "tag",      "layer",  "active", "position",
+                                               "rotation", "scale",   "components", "children", "prefab",
+                                               "override", "note"};
+    for (auto& [key, value] : j.items())
+      if (!keys.count(key)) ctx.Fail("unknown key \"" + key + "\"");
+
+    GameObject* go = nullptr;
+    if (j.contains("prefab")) {
+      ctx.field = "prefab";
+      std::shared_ptr<Prefab> prefab;
+      Codec<std::shared_ptr<Prefab>>::Read(j["prefab"], prefab, ctx);
+      if (!prefab) ctx.Fail("a prefab path is needed");
+      if (j.contains("components")) ctx.Fail("a placed prefab takes \"override\", not \"components\"");
+      ctx.field.clear();
+      go = BuildPrefab(*prefab, ctx);
+      if (parent) go->transform().SetParent(parent, false);
+      if (j.contains("name")) go->name = name;
+      ctx.objectPath = outer.objectPath.empty() ? go->name : outer.objectPath + "/" + go->name;
+    } else {
+      go = engine_.CreateObject(name, parent);
+    }
+    Register(j, *go, ctx, scope);
+    if (j.contains("tag")) {
+      ctx.field = "tag";
+      Codec<std::string>::Read(j["tag"], go->tag, ctx);
+    }
+    if (j.contains("layer")) {
+      ctx.field = "layer";
+      Codec<int>::Read(j["layer"], go->layer, ctx);
+      if (go->layer < 0 || go->layer > 31) ctx.Fail("a layer is 0 to 31");
+    }
+    ctx.field.clear();
+    ReadTransform(j, *go, ctx);
+
+    if (j.contains("components")) {
+      if (!j["components"].is_array()) ctx.Fail("\"components\" must be a list");
+      for (auto& cj : j["components"]) {
+        ctx.field.clear();
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+          ctx.Fail("a component is {\"type\": \"ClassName\", ...fields}");
+        std::string typeName = cj["type"].get<std::string>();
+        const ComponentType* type = Registry::Find(typeName);
+        if (!type) ctx.Fail("unknown component \"" + typeName + "\"");
+        if (!type->create) ctx.Fail("component \"" + typeName + "\" cannot be placed in a scene");
+        Component* c = go->AddComponent(*type);
+        ReadComponentFields(cj, *c, ctx, true);
+      }
+    }
+    if (j.contains("override")) {
+      const json& o = j["override"];
+      if (!o.is_object()) ctx.Fail("\"override\" must be {\"ComponentType\": {fields}, \"child/path:Type\": {...}}");
+      for (auto& [target, fields] : o.items()) {
+        std::string path, typeName = target;
+        if (size_t colon = target.rfind(':'); colon != std::string::npos) {
+          path = target.substr(0, colon);
+          typeName = target.substr(colon + 1);
+        }
+        ctx.field = "override." + target;
+        GameObject* holder = go;
+        if (!path.empty()) {
+          Transform* t = go->transform().Find(path);
+          if (!t) ctx.Fail("the prefab has no child \"" + path + "\"");
+          holder = &t->gameObject();
+        }
+        Component* c = holder->GetComponentByTypeName(typeName);
+        if (!c) ctx.Fail("the prefab has no " + typeName + " there");
+        if (!fields.is_object()) detail::Expected(ctx, "an object of fields", fields);
+        ReadComponentFields(fields, *c, ctx, false);
+      }
+    }
+    if (j.contains("children")) {
+      if (!j["children"].is_array()) ctx.Fail("\"children\" must be a list");
+      for (auto& child : j["children"]) BuildObject(child, &go->transform(), ctx, scope);
+    }
+    if (j.contains("active")) {
+      ctx.field = "active";
+      bool active = true;
+      Codec<bool>::Read(j["active"], active, ctx);
+      go->SetActive(active);
+    }
+    return go;
+  }
+
+  Engine& engine_;
+  std::set<std::string> visiting_;
+  std::list<Scope> scopes_;
+};
+
+}  // namespace
+
+void SceneFile::RegisterAssetLoaders() {
+  if (Assets::HasLoader<Prefab>()) return;
+  Assets::RegisterLoader<Prefab>([](const std::string& path, std::string& error) -> std::shared_ptr<Prefab> {
+    std::string text;
+    if (!Assets::ReadText(path, text, error)) return nullptr;
+    auto prefab = std::make_shared<Prefab>();
+    prefab->path = path;
+    prefab->root = nlohmann::json::parse(text, nullptr, false);
+    if (prefab->root.is_discarded() || !prefab->root.is_object()) {
+      error = "not a prefab (a JSON object)";
+      return nullptr;
+    }
+    return prefab;
+  });
+}
+
+void SceneFile::Load(Engine& engine, const std::string& assetPath) {
+  Builder builder(engine);
+  LoadContext ctx;
+  ctx.deferred = &builder.deferred;
+  Scope& scope = builder.NewScope();
+  Builder::Bind(ctx, scope);
+  engine.BeginBuild();
+  try {
+    builder.LoadSceneFile(assetPath, ctx, scope);
+    builder.RunDeferred();
+  } catch (...) {
+    engine.EndBuild();
+    for (GameObject* r : builder.roots) engine.Discard(*r);
+    throw;
+  }
+  engine.EndBuild();
+  for (GameObject* r : builder.roots)
+    if (!r->transform().parent()) engine.Wake(*r);
+}
+
+GameObject* SceneFile::Instantiate(Engine& engine, const Prefab& prefab, Vector3 position, Quaternion rotation,
+                                   Transform* parent) {
+  Builder builder(engine);
+  LoadContext ctx;
+  ctx.deferred = &builder.deferred;
+  GameObject* root = nullptr;
+  engine.BeginBuild();
+  try {
+    root = builder.BuildPrefab(prefab, ctx);
+    builder.RunDeferred();
+  } catch (const ContentError& e) {
+    engine.EndBuild();
+    if (root) engine.Discard(*root);
+    Log(e.what());
+    return nullptr;
+  }
+  if (parent) root->transform().SetParent(parent, false);
+  root->transform().SetPosition(position);
+  root->transform().SetRotation(rotation);
+  engine.EndBuild();
+  engine.Wake(*root);
+  return root;
+}
+
+GameObject* Engine::Instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation, Transform* parent) {
+  return SceneFile::Instantiate(*this, prefab, position, rotation, parent);
+}
+
+GameObject* Engine::Instantiate(GameObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
+  std::map<Object*, Object*> copies;
+  std::vector<Component*> made;
+  BeginBuild();
+  std::function<GameObject*(GameObject&, Transform*, bool)> copy = [&](GameObject& src, Transform* under,
+                                                                       bool isRoot) {
+    GameObject* dst = CreateObject(isRoot ? src.name + "(Clone)" : src.name, under);
+    dst->tag = src.tag;
+    dst->layer = src.layer;
+    dst->transform().SetLocalPosition(src.transform().localPosition());
+    dst->transform().SetLocalRotation(src.transform().localRotation());
+    dst->transform().SetLocalScale(src.transform().localScale());
+    copies[&src] = dst;
+    copies[&src.transform()] = &dst->transform();
+    for (auto& c : src.components()) {
+      if (c.get() == &src.transform() || !c->Type().create) continue;
+      Component* d = dst->AddComponent(c->Type());
+      for (auto& f : c->Type().fields)
+        if (f.copy) f.copy(static_cast<const void*>(c.get()), static_cast<void*>(d));
+      if (auto* b = dynamic_cast<Behaviour*>(c.get())) static_cast<Behaviour*>(d)->SetEnabled(b->enabled());
+      copies[c.get()] = d;
+      made.push_back(d);
+    }
+    for (Transform* child : src.transform().children()) copy(child->gameObject(), &dst->transform(), false);
+    dst->SetActive(src.activeSelf());
+    return dst;
+  };
+  GameObject* root = copy(original, parent, true);
+  RefRemap remap = [&](Object* o) -> Object* {
+    auto it = copies.find(o);
+    return it == copies.end() ? o : it->second;
+  };
+  for (Component* d : made)
+    for (auto& f : d->Type().fields)
+      if (f.remap) f.remap(static_cast<void*>(d), remap);
+  root->transform().SetPosition(position);
+  root->transform().SetRotation(rotation);
+  EndBuild();
+  Wake(*root);
+  return root;
+}
+
+}  // namespace cc

@@ -1,0 +1,38 @@
+#pragma once
+// Running the game: the command line, the data dir, and the headless runner.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cc {
+
+struct RunOptions {
+  bool headless = false;
+  std::string scene;              // name, build index or scene file; empty: build index 0
+  float seconds = -1;             // game seconds to run, then exit; < 0: until the game quits
+  std::filesystem::path dataDir;  // empty: the default data dir
+  std::filesystem::path script;   // input script
+  uint64_t seed = 0;
+  std::filesystem::path screenshot;
+  float screenshotAt = -1;
+};
+
+enum ExitCode { kExitOk = 0, kExitBadArguments = 2, kExitContentError = 3, kExitNoDisplay = 4 };
+
+// Parses argv; false with a one-line message for bad arguments.
+bool ParseCommandLine(const std::vector<std::string>& args, RunOptions& options, std::string& error);
+std::string Usage();
+// --data-dir, else $XDG_DATA_HOME/citycall, else ~/.local/share/citycall.
+std::filesystem::path DefaultDataDir();
+// The assets folder: beside the program (../assets from build/citycall), else ./assets.
+std::filesystem::path FindAssets(const std::filesystem::path& programPath);
+
+int RunHeadless(const RunOptions& options, const std::filesystem::path& assetsDir);
+
+// The windowed runner, when the desktop backends are linked in; null otherwise.
+using WindowedRunner = int (*)(const RunOptions& options, const std::filesystem::path& assetsDir);
+void SetWindowedRunner(WindowedRunner runner);
+WindowedRunner GetWindowedRunner();
+
+}  // namespace cc
