@@ -22,11 +22,12 @@ struct AudioClip {
   std::size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
 };
 
+// What the mixer holds; scene fields hold std::shared_ptr<AudioClip> like every asset.
 using ClipPtr = std::shared_ptr<const AudioClip>;
 
 // Result of reading a clip: either a clip or one line saying what is wrong with the input.
 struct ClipLoad {
-  ClipPtr clip;
+  std::shared_ptr<AudioClip> clip;
   std::string error;
   explicit operator bool() const { return clip != nullptr; }
 };
