@@ -9,27 +9,35 @@
 
 namespace cc {
 
-#define CC_KEY_CODES(X)                                                                      \
-  X(None)                                                                                    \
-  X(Backspace) X(Tab) X(Return) X(Escape) X(Space) X(Delete) X(Insert) X(Home) X(End)        \
-  X(PageUp) X(PageDown) X(UpArrow) X(DownArrow) X(LeftArrow) X(RightArrow)                   \
-  X(Alpha0) X(Alpha1) X(Alpha2) X(Alpha3) X(Alpha4)                                          \
-  X(Alpha5) X(Alpha6) X(Alpha7) X(Alpha8) X(Alpha9)                                          \
-  X(A) X(B) X(C) X(D) X(E) X(F) X(G) X(H) X(I) X(J) X(K) X(L) X(M)                           \
-  X(N) X(O) X(P) X(Q) X(R) X(S) X(T) X(U) X(V) X(W) X(X) X(Y) X(Z)                           \
-  X(F1) X(F2) X(F3) X(F4) X(F5) X(F6) X(F7) X(F8) X(F9) X(F10) X(F11) X(F12)                 \
-  X(Keypad0) X(Keypad1) X(Keypad2) X(Keypad3) X(Keypad4)                                     \
-  X(Keypad5) X(Keypad6) X(Keypad7) X(Keypad8) X(Keypad9)                                     \
-  X(KeypadEnter) X(KeypadPlus) X(KeypadMinus)                                                \
-  X(Minus) X(Equals) X(Comma) X(Period) X(Slash) X(Semicolon) X(Quote)                       \
-  X(LeftBracket) X(RightBracket) X(Backslash) X(BackQuote) X(CapsLock)                       \
-  X(LeftShift) X(RightShift) X(LeftControl) X(RightControl) X(LeftAlt) X(RightAlt)           \
-  X(Mouse0) X(Mouse1) X(Mouse2) X(Mouse3) X(Mouse4)                                          \
-  X(JoystickButton0) X(JoystickButton1) X(JoystickButton2) X(JoystickButton3)                \
-  X(JoystickButton4) X(JoystickButton5) X(JoystickButton6) X(JoystickButton7)                \
-  X(JoystickButton8) X(JoystickButton9) X(JoystickButton10) X(JoystickButton11)              \
-  X(JoystickButton12) X(JoystickButton13) X(JoystickButton14) X(JoystickButton15)            \
-  X(JoystickButton16) X(JoystickButton17) X(JoystickButton18) X(JoystickButton19)
+#define CC_KEY_CODES(KEY_ENTRY)                                                             \
+  KEY_ENTRY(None) KEY_ENTRY(Backspace) KEY_ENTRY(Tab) KEY_ENTRY(Return) KEY_ENTRY(Escape)   \
+  KEY_ENTRY(Space) KEY_ENTRY(Delete) KEY_ENTRY(Insert) KEY_ENTRY(Home) KEY_ENTRY(End)       \
+  KEY_ENTRY(PageUp) KEY_ENTRY(PageDown) KEY_ENTRY(UpArrow) KEY_ENTRY(DownArrow)             \
+  KEY_ENTRY(LeftArrow) KEY_ENTRY(RightArrow) KEY_ENTRY(Alpha0) KEY_ENTRY(Alpha1)            \
+  KEY_ENTRY(Alpha2) KEY_ENTRY(Alpha3) KEY_ENTRY(Alpha4) KEY_ENTRY(Alpha5) KEY_ENTRY(Alpha6) \
+  KEY_ENTRY(Alpha7) KEY_ENTRY(Alpha8) KEY_ENTRY(Alpha9) KEY_ENTRY(A) KEY_ENTRY(B)           \
+  KEY_ENTRY(C) KEY_ENTRY(D) KEY_ENTRY(E) KEY_ENTRY(F) KEY_ENTRY(G) KEY_ENTRY(H)             \
+  KEY_ENTRY(I) KEY_ENTRY(J) KEY_ENTRY(K) KEY_ENTRY(L) KEY_ENTRY(M) KEY_ENTRY(N)             \
+  KEY_ENTRY(O) KEY_ENTRY(P) KEY_ENTRY(Q) KEY_ENTRY(R) KEY_ENTRY(S) KEY_ENTRY(T)             \
+  KEY_ENTRY(U) KEY_ENTRY(V) KEY_ENTRY(W) KEY_ENTRY(X) KEY_ENTRY(Y) KEY_ENTRY(Z)             \
+  KEY_ENTRY(F1) KEY_ENTRY(F2) KEY_ENTRY(F3) KEY_ENTRY(F4) KEY_ENTRY(F5) KEY_ENTRY(F6)       \
+  KEY_ENTRY(F7) KEY_ENTRY(F8) KEY_ENTRY(F9) KEY_ENTRY(F10) KEY_ENTRY(F11) KEY_ENTRY(F12)    \
+  KEY_ENTRY(Keypad0) KEY_ENTRY(Keypad1) KEY_ENTRY(Keypad2) KEY_ENTRY(Keypad3)               \
+  KEY_ENTRY(Keypad4) KEY_ENTRY(Keypad5) KEY_ENTRY(Keypad6) KEY_ENTRY(Keypad7)               \
+  KEY_ENTRY(Keypad8) KEY_ENTRY(Keypad9) KEY_ENTRY(KeypadEnter) KEY_ENTRY(KeypadPlus)        \
+  KEY_ENTRY(KeypadMinus) KEY_ENTRY(Minus) KEY_ENTRY(Equals) KEY_ENTRY(Comma)                \
+  KEY_ENTRY(Period) KEY_ENTRY(Slash) KEY_ENTRY(Semicolon) KEY_ENTRY(Quote)                  \
+  KEY_ENTRY(LeftBracket) KEY_ENTRY(RightBracket) KEY_ENTRY(Backslash) KEY_ENTRY(BackQuote)  \
+  KEY_ENTRY(CapsLock) KEY_ENTRY(LeftShift) KEY_ENTRY(RightShift) KEY_ENTRY(LeftControl)     \
+  KEY_ENTRY(RightControl) KEY_ENTRY(LeftAlt) KEY_ENTRY(RightAlt) KEY_ENTRY(Mouse0)          \
+  KEY_ENTRY(Mouse1) KEY_ENTRY(Mouse2) KEY_ENTRY(Mouse3) KEY_ENTRY(Mouse4)                   \
+  KEY_ENTRY(JoystickButton0) KEY_ENTRY(JoystickButton1) KEY_ENTRY(JoystickButton2)          \
+  KEY_ENTRY(JoystickButton3) KEY_ENTRY(JoystickButton4) KEY_ENTRY(JoystickButton5)          \
+  KEY_ENTRY(JoystickButton6) KEY_ENTRY(JoystickButton7) KEY_ENTRY(JoystickButton8)          \
+  KEY_ENTRY(JoystickButton9) KEY_ENTRY(JoystickButton10) KEY_ENTRY(JoystickButton11)        \
+  KEY_ENTRY(JoystickButton12) KEY_ENTRY(JoystickButton13) KEY_ENTRY(JoystickButton14)       \
+  KEY_ENTRY(JoystickButton15) KEY_ENTRY(JoystickButton16) KEY_ENTRY(JoystickButton17)       \
+  KEY_ENTRY(JoystickButton18) KEY_ENTRY(JoystickButton19)
 
 enum class KeyCode : int {
 #define CC_KEY_ENUM(name) name,

@@ -1,0 +1,358 @@
+#include "engine/input/input_script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/input/input_kit.h"
+#include "engine/input/input_map.h"
+#include "engine/input/input_state.h"
+
+namespace cc {
+namespace {
+
+using nlohmann::json;
+
+// The field that says what happens, and the other fields that kind of line may carry.
+struct KindSpec {
+  const char* field;
+  InputEventKind kind;
+  std::initializer_list<const char*> extra;
+};
+
+const KindSpec kKinds[] = {
+    {"key", InputEventKind::Key, {"state"}},
+    {"button", InputEventKind::Button, {"state"}},
+    {"axis", InputEventKind::Axis, {"value"}},
+    {"padAxis", InputEventKind::PadAxis, {"value", "pad"}},
+    {"mouse", InputEventKind::MouseDelta, {}},
+    {"mousePosition", InputEventKind::MousePosition, {}},
+    {"scroll", InputEventKind::Scroll, {}},
+    {"kitButton", InputEventKind::KitButton, {"state"}},
+    {"kitAxis", InputEventKind::KitAxis, {"value"}},
+    {"swipe", InputEventKind::Swipe, {"axes"}},
+    {"click", InputEventKind::Click, {}},
+};
+
+constexpr const char* kPadAxisNames[kPadAxisCount] = {
+    "LeftX", "LeftY", "RightX", "RightY", "LeftTrigger", "RightTrigger", "DpadX", "DpadY"};
+
+class LineReader {
+ public:
+  LineReader(const json& node, std::string where) : node_(node), where_(std::move(where)) {}
+  bool Ok() const { return error_.empty(); }
+  const std::string& Error() const { return error_; }
+  void Fail(const std::string& what) {
+    if (error_.empty()) error_ = where_ + ": " + what;
+  }
+
+  std::string Text(const char* field) {
+    const json& v = node_.at(field);
+    if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
+      Fail(std::string("\"") + field + "\" must be a non-empty text");
+      return {};
+    }
+    return v.get<std::string>();
+  }
+
+  float Number(const char* field) {
+    auto it = node_.find(field);
+    if (it == node_.end()) {
+      Fail(std::string("missing \"") + field + "\"");
+      return 0.0f;
+    }
+    if (!it->is_number() || !std::isfinite(it->get<double>())) {
+      Fail(std::string("\"") + field + "\" must be a number");
+      return 0.0f;
+    }
+    return it->get<float>();
+  }
+
+  glm::vec2 Pair(const char* field) {
+    const json& v = node_.at(field);
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() ||
+        !std::isfinite(v[0].get<double>()) || !std::isfinite(v[1].get<double>())) {
+      Fail(std::string("\"") + field + "\" must be a pair of numbers [x, y]");
+      return glm::vec2(0.0f);
+    }
+    return {v[0].get<float>(), v[1].get<float>()};
+  }
+
+  PressKind Press() {
+    auto it = node_.find("state");
+    if (it == node_.end()) {
+      Fail("missing \"state\" (\"down\", \"up\" or \"tap\")");
+      return PressKind::Down;
+    }
+    const std::string s = it->is_string() ? it->get<std::string>() : "";
+    if (s == "down") return PressKind::Down;
+    if (s == "up") return PressKind::Up;
+    if (s == "tap") return PressKind::Tap;
+    Fail("\"state\" must be \"down\", \"up\" or \"tap\", not " + it->dump());
+    return PressKind::Down;
+  }
+
+  const json& node() const { return node_; }
+
+ private:
+  const json& node_;
+  std::string where_;
+  std::string error_;
+};
+
+void ReadPadAxis(LineReader& r, InputEvent& e) {
+  const json& v = r.node().at("padAxis");
+  bool found = false;
+  if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < kPadAxisCount) {
+    e.padAxis = v.get<int>();
+    found = true;
+  }
+  for (int i = 0; i < kPadAxisCount && v.is_string() && !found; ++i) {
+    if (v.get_ref<const std::string&>() == kPadAxisNames[i]) {
+      e.padAxis = i;
+      found = true;
+    }
+  }
+  if (!found) r.Fail("\"padAxis\" must be 0..7 or a pad axis name such as \"LeftY\"");
+  e.value = r.Number("value");
+  if (auto it = r.node().find("pad"); it != r.node().end()) {
+    if (!it->is_number_integer() || it->get<int>() < 0 || it->get<int>() >= kMaxPads) {
+      r.Fail("\"pad\" must be 0.." + std::to_string(kMaxPads - 1));
+    } else {
+      e.pad = it->get<int>();
+    }
+  }
+}
+
+void ReadSwipeAxes(LineReader& r, InputEvent& e) {
+  e.name = "Mouse X";
+  e.verticalName = "Mouse Y";
+  auto it = r.node().find("axes");
+  if (it == r.node().end()) return;
+  if (!it->is_array() || it->size() != 2 || !(*it)[0].is_string() || !(*it)[1].is_string()) {
+    r.Fail("\"axes\" must be two kit axis names [horizontal, vertical]");
+    return;
+  }
+  e.name = (*it)[0].get<std::string>();
+  e.verticalName = (*it)[1].get<std::string>();
+}
+
+bool ReadLine(const json& node, const std::string& where, InputEvent& e, std::string& error) {
+  LineReader r(node, where);
+  auto t = node.find("t");
+  if (t == node.end() || !t->is_number() || !std::isfinite(t->get<double>()) ||
+      t->get<double>() < 0) {
+    r.Fail("every line needs a time \"t\" in seconds, 0 or more");
+  } else {
+    e.time = t->get<double>();
+  }
+
+  const KindSpec* spec = nullptr;
+  for (const KindSpec& k : kKinds) {
+    if (!node.contains(k.field)) continue;
+    if (spec) r.Fail(std::string("one event a line: both \"") + spec->field + "\" and \"" + k.field + "\"");
+    spec = &k;
+  }
+  if (!spec) {
+    r.Fail("no event: give one of key, button, axis, padAxis, mouse, mousePosition, scroll, "
+           "kitButton, kitAxis, swipe, click");
+  }
+  for (const auto& [field, value] : node.items()) {
+    bool known = field == "t" || (spec && field == spec->field);
+    for (const char* extra : spec ? spec->extra : std::initializer_list<const char*>{}) {
+      known = known || field == extra;
+    }
+    if (!known) r.Fail("unknown field \"" + field + "\"" + (spec ? std::string(" for a \"") + spec->field + "\" line" : ""));
+  }
+  if (!r.Ok()) {
+    error = r.Error();
+    return false;
+  }
+
+  e.kind = spec->kind;
+  switch (e.kind) {
+    case InputEventKind::Key: {
+      const std::string name = r.Text("key");
+      if (!r.Ok()) break;
+      const auto key = KeyCodeFromName(name);
+      if (!key) r.Fail("unknown key \"" + name + "\"");
+      e.key = key.value_or(KeyCode::None);
+      e.press = r.Press();
+      break;
+    }
+    case InputEventKind::Button:
+    case InputEventKind::KitButton:
+      e.name = r.Text(spec->field);
+      e.press = r.Press();
+      break;
+    case InputEventKind::Axis:
+    case InputEventKind::KitAxis:
+      e.name = r.Text(spec->field);
+      e.value = r.Number("value");
+      break;
+    case InputEventKind::PadAxis:
+      ReadPadAxis(r, e);
+      break;
+    case InputEventKind::MouseDelta:
+    case InputEventKind::MousePosition:
+      e.vector = r.Pair(spec->field);
+      break;
+    case InputEventKind::Scroll:
+      if (node.at("scroll").is_number()) {
+        e.vector = {0.0f, r.Number("scroll")};
+      } else {
+        e.vector = r.Pair("scroll");
+      }
+      break;
+    case InputEventKind::Swipe:
+      e.vector = r.Pair("swipe");
+      ReadSwipeAxes(r, e);
+      break;
+    case InputEventKind::Click:
+      e.name = r.Text("click");
+      break;
+  }
+  if (!r.Ok()) {
+    error = r.Error();
+    return false;
+  }
+  return true;
+}
+
+std::string At(const std::string& source, int line) { return source + ":" + std::to_string(line); }
+
+}  // namespace
+
+std::optional<InputScript> InputScript::Parse(std::string_view text, const std::string& source,
+                                              std::string& error) {
+  InputScript script;
+  script.source_ = source;
+  int lineNumber = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++lineNumber;
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+
+    const std::string where = At(source, lineNumber);
+    json node;
+    try {
+      node = json::parse(line);
+    } catch (const json::parse_error& e) {
+      error = where + ": not valid JSON: " + e.what();
+      return std::nullopt;
+    }
+    if (!node.is_object()) {
+      error = where + ": each line must be one JSON object such as {\"t\": 1.0, \"key\": \"W\", \"state\": \"down\"}";
+      return std::nullopt;
+    }
+    InputEvent event;
+    event.line = lineNumber;
+    if (!ReadLine(node, where, event, error)) return std::nullopt;
+    script.events_.push_back(std::move(event));
+  }
+  std::stable_sort(script.events_.begin(), script.events_.end(),
+                   [](const InputEvent& a, const InputEvent& b) { return a.time < b.time; });
+  return script;
+}
+
+std::optional<InputScript> InputScript::LoadFile(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot open the input script";
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return Parse(text.str(), path, error);
+}
+
+bool InputScript::Validate(const InputMap& map, std::string& error) const {
+  for (const InputEvent& e : events_) {
+    if (e.kind == InputEventKind::Button && !map.HasButton(e.name)) {
+      error = At(source_, e.line) + ": the input map has no button \"" + e.name + "\"";
+      return false;
+    }
+    if (e.kind == InputEventKind::Axis && !map.HasAxis(e.name)) {
+      error = At(source_, e.line) + ": the input map has no axis \"" + e.name + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::span<const InputEvent> InputScriptPlayer::Due(double now) {
+  // A little slack so that a line at 0.1 s is due in the frame that starts at 6 / 60 s,
+  // however the clock rounded its sum.
+  constexpr double kSlack = 1e-6;
+  const auto& events = script_.Events();
+  const size_t first = next_;
+  while (next_ < events.size() && events[next_].time <= now + kSlack) ++next_;
+  return std::span<const InputEvent>(events.data() + first, next_ - first);
+}
+
+namespace {
+
+template <class Press, class Release>
+void Drive(PressKind kind, Press press, Release release) {
+  if (kind != PressKind::Up) press();
+  if (kind != PressKind::Down) release();
+}
+
+}  // namespace
+
+std::string ApplyInputEvent(const InputEvent& e, const std::string& source, InputState& state,
+                            InputKit& kit, const WidgetClickHandler& click) {
+  switch (e.kind) {
+    case InputEventKind::Key:
+      Drive(e.press, [&] { state.PressKey(e.key); }, [&] { state.ReleaseKey(e.key); });
+      break;
+    case InputEventKind::Button: {
+      // A named button is pressed the way a player would: with the first key it is bound to.
+      const auto& entries = state.Map().ButtonEntries(e.name);
+      if (entries.empty()) return At(source, e.line) + ": the input map has no button \"" + e.name + "\"";
+      const KeyCode key = state.Map().Buttons()[entries.front()].keys.front();
+      Drive(e.press, [&] { state.PressKey(key); }, [&] { state.ReleaseKey(key); });
+      break;
+    }
+    case InputEventKind::Axis:
+      state.SetAxisOverride(e.name, e.value);
+      break;
+    case InputEventKind::PadAxis:
+      state.SetPadAxis(e.pad, e.padAxis, e.value);
+      break;
+    case InputEventKind::MouseDelta:
+      state.AddMouseDelta(e.vector);
+      break;
+    case InputEventKind::MousePosition:
+      state.SetMousePosition(e.vector);
+      break;
+    case InputEventKind::Scroll:
+      state.AddScroll(e.vector);
+      break;
+    case InputEventKind::KitButton:
+      Drive(e.press, [&] { kit.SetButtonDown(e.name); }, [&] { kit.SetButtonUp(e.name); });
+      break;
+    case InputEventKind::KitAxis:
+      kit.SetAxis(e.name, e.value);
+      break;
+    case InputEventKind::Swipe:
+      kit.AddAxisPulse(e.name, e.vector.x);
+      kit.AddAxisPulse(e.verticalName, e.vector.y);
+      break;
+    case InputEventKind::Click:
+      if (!click) return At(source, e.line) + ": no user interface to click \"" + e.name + "\" on";
+      if (!click(e.name)) return At(source, e.line) + ": no clickable widget at \"" + e.name + "\"";
+      break;
+  }
+  return {};
+}
+
+}  // namespace cc
