@@ -128,9 +128,20 @@ void SimulatedAdNetwork::SetClockTime(double seconds) {
 void SimulatedAdNetwork::WaitIdle() {
   if (std::this_thread::get_id() == worker_.get_id()) return;
   std::unique_lock lock(mutex_);
+  ++pumping_;
+  wake_.notify_all();
   idle_.wait(lock, [this] {
     return !delivering_ && (queue_.empty() || queue_.front().due > NowLocked());
   });
+  --pumping_;
+}
+
+void SimulatedAdNetwork::SetPacedDelivery(bool paced) {
+  {
+    std::lock_guard lock(mutex_);
+    paced_ = paced;
+  }
+  wake_.notify_all();
 }
 
 std::thread::id SimulatedAdNetwork::WorkerThreadId() const { return worker_.get_id(); }
@@ -144,7 +155,7 @@ void SimulatedAdNetwork::Schedule(double due, std::function<void()> deliver) {
 void SimulatedAdNetwork::WorkerLoop() {
   std::unique_lock lock(mutex_);
   while (!stop_) {
-    if (queue_.empty()) {
+    if (queue_.empty() || (paced_ && pumping_ == 0)) {
       wake_.wait(lock);
       continue;
     }

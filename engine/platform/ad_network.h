@@ -140,6 +140,10 @@ class SimulatedAdNetwork {
   // Returns once every event due by now has been delivered. From the worker itself (a
   // handler) it returns at once.
   void WaitIdle();
+  // Paced delivery: the worker hands out events only while someone waits in WaitIdle.
+  // The headless engine pumps once at the start of every frame, so the events of a run
+  // land at the same point of the same frame every time, still on the worker thread.
+  void SetPacedDelivery(bool paced);
   std::thread::id WorkerThreadId() const;
 
   // ---- what the player sees and does ----
@@ -185,6 +189,8 @@ class SimulatedAdNetwork {
   std::vector<Pending> queue_;  // a heap, soonest first
   std::uint64_t order_ = 0;
   bool delivering_ = false;
+  bool paced_ = false;
+  int pumping_ = 0;  // threads inside WaitIdle
   bool stop_ = false;
   bool initialized_ = false;
   bool manualClock_ = false;

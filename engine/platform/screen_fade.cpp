@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/core/engine.h"
+#include "engine/core/registry.h"
+#include "engine/platform/platform_system.h"
+
 namespace cc {
 
 void ScreenFadeState::FadeIn(float duration) { Begin(1.0f, duration); }
@@ -20,6 +24,31 @@ void ScreenFadeState::Advance(float dt) {
   elapsed_ = std::min(duration_, elapsed_ + std::max(dt, 0.0f));
   const float t = elapsed_ / duration_;
   cover_ = elapsed_ >= duration_ ? to_ : from_ + (to_ - from_) * t;
+}
+
+static const auto fadeRegistration = Register<ScreenFade>("ScreenFade")
+                                         .Field("color", &ScreenFade::color)
+                                         .Field("startCovered", &ScreenFade::startCovered)
+                                         .Field("useUnscaledTime", &ScreenFade::useUnscaledTime)
+                                         .Method("FadeIn", &ScreenFade::FadeIn)
+                                         .Method("FadeOut", &ScreenFade::FadeOut);
+
+ScreenFade* ScreenFade::Current() {
+  Engine* engine = Engine::CurrentOrNull();
+  if (engine == nullptr) return nullptr;
+  PlatformSystem* system = engine->FindSystem<PlatformSystem>();
+  return system ? system->CurrentFade() : nullptr;
+}
+
+void ScreenFade::Awake() {
+  if (startCovered) state_.FadeIn(0);
+}
+
+void ScreenFade::OnEnable() { gameObject().engine().System<PlatformSystem>().Add(*this); }
+void ScreenFade::OnDisable() { gameObject().engine().System<PlatformSystem>().Remove(*this); }
+
+void ScreenFade::Update() {
+  state_.Advance(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
 }
 
 }  // namespace cc
