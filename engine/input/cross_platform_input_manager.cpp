@@ -1,49 +1,51 @@
 #include "engine/input/cross_platform_input_manager.h"
 
-#include "engine/input/input_kit.h"
+#include "engine/input/input_system.h"
 
 namespace cc {
+namespace {
 
-bool CrossPlatformInputManager::GetButton(std::string_view n) { return kit_ && kit_->GetButton(n); }
-bool CrossPlatformInputManager::GetButtonDown(std::string_view n) {
-  return kit_ && kit_->GetButtonDown(n);
-}
-bool CrossPlatformInputManager::GetButtonUp(std::string_view n) {
-  return kit_ && kit_->GetButtonUp(n);
-}
-float CrossPlatformInputManager::GetAxis(std::string_view n) { return kit_ ? kit_->GetAxis(n) : 0.0f; }
-float CrossPlatformInputManager::GetAxisRaw(std::string_view n) {
-  return kit_ ? kit_->GetAxisRaw(n) : 0.0f;
+InputKit* Active() {
+  InputSystem* system = InputSystem::Current();
+  return system ? &system->Kit() : nullptr;
 }
 
-void CrossPlatformInputManager::SetButtonDown(const std::string& n) {
-  if (kit_) kit_->SetButtonDown(n);
-}
-void CrossPlatformInputManager::SetButtonUp(const std::string& n) {
-  if (kit_) kit_->SetButtonUp(n);
-}
-void CrossPlatformInputManager::ForceButtonUp(const std::string& n) {
-  if (kit_) kit_->ForceButtonUp(n);
-}
-void CrossPlatformInputManager::SetAxis(const std::string& n, float value) {
-  if (kit_) kit_->SetAxis(n, value);
+template <class R, class F>
+R Read(R none, F read) {
+  InputKit* kit = Active();
+  return kit ? read(*kit) : none;
 }
 
-void CrossPlatformInputManager::RegisterButton(const std::string& n) {
-  if (kit_) kit_->RegisterButton(n);
+template <class F>
+void Write(F write) {
+  if (InputKit* kit = Active()) write(*kit);
 }
-void CrossPlatformInputManager::UnregisterButton(std::string_view n) {
-  if (kit_) kit_->UnregisterButton(n);
+
+}  // namespace
+
+using Cpim = CrossPlatformInputManager;
+
+bool Cpim::GetButton(std::string_view n) { return Read(false, [&](auto& k) { return k.GetButton(n); }); }
+bool Cpim::GetButtonDown(std::string_view n) {
+  return Read(false, [&](auto& k) { return k.GetButtonDown(n); });
 }
-void CrossPlatformInputManager::RegisterAxis(const std::string& n) {
-  if (kit_) kit_->RegisterAxis(n);
+bool Cpim::GetButtonUp(std::string_view n) {
+  return Read(false, [&](auto& k) { return k.GetButtonUp(n); });
 }
-void CrossPlatformInputManager::UnregisterAxis(std::string_view n) {
-  if (kit_) kit_->UnregisterAxis(n);
+float Cpim::GetAxis(std::string_view n) { return Read(0.0f, [&](auto& k) { return k.GetAxis(n); }); }
+float Cpim::GetAxisRaw(std::string_view n) { return Read(0.0f, [&](auto& k) { return k.GetAxisRaw(n); }); }
+bool Cpim::ButtonExists(std::string_view n) {
+  return Read(false, [&](auto& k) { return k.ButtonExists(n); });
 }
-bool CrossPlatformInputManager::ButtonExists(std::string_view n) {
-  return kit_ && kit_->ButtonExists(n);
-}
-bool CrossPlatformInputManager::AxisExists(std::string_view n) { return kit_ && kit_->AxisExists(n); }
+bool Cpim::AxisExists(std::string_view n) { return Read(false, [&](auto& k) { return k.AxisExists(n); }); }
+
+void Cpim::SetButtonDown(const std::string& n) { Write([&](auto& k) { k.SetButtonDown(n); }); }
+void Cpim::SetButtonUp(const std::string& n) { Write([&](auto& k) { k.SetButtonUp(n); }); }
+void Cpim::ForceButtonUp(const std::string& n) { Write([&](auto& k) { k.ForceButtonUp(n); }); }
+void Cpim::SetAxis(const std::string& n, float v) { Write([&](auto& k) { k.SetAxis(n, v); }); }
+void Cpim::RegisterButton(const std::string& n) { Write([&](auto& k) { k.RegisterButton(n); }); }
+void Cpim::UnregisterButton(std::string_view n) { Write([&](auto& k) { k.UnregisterButton(n); }); }
+void Cpim::RegisterAxis(const std::string& n) { Write([&](auto& k) { k.RegisterAxis(n); }); }
+void Cpim::UnregisterAxis(std::string_view n) { Write([&](auto& k) { k.UnregisterAxis(n); }); }
 
 }  // namespace cc

@@ -1,20 +1,15 @@
 #pragma once
 // How game code reads and drives the on-screen input kit, by button and axis name, from
-// anywhere: CrossPlatformInputManager::GetButtonDown("Punch"). It speaks for the kit the
-// engine's input system owns; with none in place every read answers 0 / false and every
-// write is dropped, so a component never needs to ask first.
+// anywhere: CrossPlatformInputManager::GetButtonDown("Punch"). It speaks for the kit of the
+// current engine's input system; with no engine running every read answers 0 / false and
+// every write is dropped, so a component never needs to ask first.
 #include <string>
 #include <string_view>
 
 namespace cc {
 
-class InputKit;
-
 class CrossPlatformInputManager {
  public:
-  static void SetActiveKit(InputKit* kit) { kit_ = kit; }
-  static InputKit* ActiveKit() { return kit_; }
-
   static bool GetButton(std::string_view name);
   static bool GetButtonDown(std::string_view name);
   static bool GetButtonUp(std::string_view name);
@@ -35,9 +30,6 @@ class CrossPlatformInputManager {
   static void UnregisterAxis(std::string_view name);
   static bool ButtonExists(std::string_view name);
   static bool AxisExists(std::string_view name);
-
- private:
-  static inline InputKit* kit_ = nullptr;
 };
 
 }  // namespace cc

@@ -1,25 +1,51 @@
 #include "engine/input/input.h"
 
-#include "engine/input/input_state.h"
+#include "engine/input/input_system.h"
 
 namespace cc {
+namespace {
 
-bool Input::GetKey(KeyCode key) { return state_ && state_->GetKey(key); }
-bool Input::GetKeyDown(KeyCode key) { return state_ && state_->GetKeyDown(key); }
-bool Input::GetKeyUp(KeyCode key) { return state_ && state_->GetKeyUp(key); }
-bool Input::AnyKey() { return state_ && state_->AnyKey(); }
-bool Input::AnyKeyDown() { return state_ && state_->AnyKeyDown(); }
-bool Input::GetButton(std::string_view name) { return state_ && state_->GetButton(name); }
-bool Input::GetButtonDown(std::string_view name) { return state_ && state_->GetButtonDown(name); }
-bool Input::GetButtonUp(std::string_view name) { return state_ && state_->GetButtonUp(name); }
-float Input::GetAxis(std::string_view name) { return state_ ? state_->GetAxis(name) : 0.0f; }
-float Input::GetAxisRaw(std::string_view name) { return state_ ? state_->GetAxisRaw(name) : 0.0f; }
-bool Input::GetMouseButton(int button) { return state_ && state_->GetMouseButton(button); }
-bool Input::GetMouseButtonDown(int button) { return state_ && state_->GetMouseButtonDown(button); }
-bool Input::GetMouseButtonUp(int button) { return state_ && state_->GetMouseButtonUp(button); }
-glm::vec2 Input::MousePosition() { return state_ ? state_->MousePosition() : glm::vec2(0.0f); }
+const InputState* Active() {
+  InputSystem* system = InputSystem::Current();
+  return system ? &system->State() : nullptr;
+}
+
+template <class R, class F>
+R Read(R none, F read) {
+  const InputState* state = Active();
+  return state ? read(*state) : none;
+}
+
+}  // namespace
+
+bool Input::GetKey(KeyCode k) { return Read(false, [&](auto& s) { return s.GetKey(k); }); }
+bool Input::GetKeyDown(KeyCode k) { return Read(false, [&](auto& s) { return s.GetKeyDown(k); }); }
+bool Input::GetKeyUp(KeyCode k) { return Read(false, [&](auto& s) { return s.GetKeyUp(k); }); }
+bool Input::AnyKey() { return Read(false, [](auto& s) { return s.AnyKey(); }); }
+bool Input::AnyKeyDown() { return Read(false, [](auto& s) { return s.AnyKeyDown(); }); }
+bool Input::GetButton(std::string_view n) { return Read(false, [&](auto& s) { return s.GetButton(n); }); }
+bool Input::GetButtonDown(std::string_view n) {
+  return Read(false, [&](auto& s) { return s.GetButtonDown(n); });
+}
+bool Input::GetButtonUp(std::string_view n) {
+  return Read(false, [&](auto& s) { return s.GetButtonUp(n); });
+}
+float Input::GetAxis(std::string_view n) { return Read(0.0f, [&](auto& s) { return s.GetAxis(n); }); }
+float Input::GetAxisRaw(std::string_view n) {
+  return Read(0.0f, [&](auto& s) { return s.GetAxisRaw(n); });
+}
+bool Input::GetMouseButton(int b) { return Read(false, [&](auto& s) { return s.GetMouseButton(b); }); }
+bool Input::GetMouseButtonDown(int b) {
+  return Read(false, [&](auto& s) { return s.GetMouseButtonDown(b); });
+}
+bool Input::GetMouseButtonUp(int b) {
+  return Read(false, [&](auto& s) { return s.GetMouseButtonUp(b); });
+}
+glm::vec2 Input::MousePosition() {
+  return Read(glm::vec2(0.0f), [](auto& s) { return s.MousePosition(); });
+}
 glm::vec2 Input::MouseScrollDelta() {
-  return state_ ? state_->MouseScrollDelta() : glm::vec2(0.0f);
+  return Read(glm::vec2(0.0f), [](auto& s) { return s.MouseScrollDelta(); });
 }
 
 }  // namespace cc

@@ -1,7 +1,7 @@
 #pragma once
 // How game code reads the engine's input: Input::GetAxis("Vertical"), Input::GetKey(KeyCode::C).
-// It speaks for the InputState the engine's input system owns; with none in place every
-// read answers 0 / false.
+// It speaks for the current engine's input system; with no engine running every read
+// answers 0 / false.
 #include <string_view>
 
 #include <glm/vec2.hpp>
@@ -10,13 +10,8 @@
 
 namespace cc {
 
-class InputState;
-
 class Input {
  public:
-  static void SetActiveState(const InputState* state) { state_ = state; }
-  static const InputState* ActiveState() { return state_; }
-
   static bool GetKey(KeyCode key);
   static bool GetKeyDown(KeyCode key);
   static bool GetKeyUp(KeyCode key);
@@ -32,9 +27,6 @@ class Input {
   static bool GetMouseButtonUp(int button);
   static glm::vec2 MousePosition();     // window pixels from the top-left corner
   static glm::vec2 MouseScrollDelta();  // wheel notches this frame
-
- private:
-  static inline const InputState* state_ = nullptr;
 };
 
 }  // namespace cc

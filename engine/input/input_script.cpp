@@ -153,19 +153,24 @@ bool ReadLine(const json& node, const std::string& where, InputEvent& e, std::st
   const KindSpec* spec = nullptr;
   for (const KindSpec& k : kKinds) {
     if (!node.contains(k.field)) continue;
-    if (spec) r.Fail(std::string("one event a line: both \"") + spec->field + "\" and \"" + k.field + "\"");
+    if (spec) {
+      r.Fail(std::string("one event a line: both \"") + spec->field + "\" and \"" + k.field + "\"");
+    }
     spec = &k;
+  }
+  for (const auto& [field, value] : node.items()) {
+    if (field == "t") continue;
+    if (!spec) {
+      r.Fail("unknown field \"" + field + "\"");
+      continue;
+    }
+    bool known = field == spec->field;
+    for (const char* extra : spec->extra) known = known || field == extra;
+    if (!known) r.Fail("unknown field \"" + field + "\" for a \"" + spec->field + "\" line");
   }
   if (!spec) {
     r.Fail("no event: give one of key, button, axis, padAxis, mouse, mousePosition, scroll, "
            "kitButton, kitAxis, swipe, click");
-  }
-  for (const auto& [field, value] : node.items()) {
-    bool known = field == "t" || (spec && field == spec->field);
-    for (const char* extra : spec ? spec->extra : std::initializer_list<const char*>{}) {
-      known = known || field == extra;
-    }
-    if (!known) r.Fail("unknown field \"" + field + "\"" + (spec ? std::string(" for a \"") + spec->field + "\" line" : ""));
   }
   if (!r.Ok()) {
     error = r.Error();

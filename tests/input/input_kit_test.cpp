@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "engine/input/cross_platform_input_manager.h"
 #include "engine/input/input_kit.h"
 #include "engine/input/input_map.h"
 #include "engine/input/input_state.h"
@@ -213,24 +212,6 @@ TEST(InputKit, JoystickKeepsTheKnobInItsRing) {
     EXPECT_EQ(stick.KnobOffset(), glm::vec2(0.0f));
   }
   EXPECT_FALSE(rig.kit.AxisExists("VerticalJoystick"));  // a removed stick takes its axes along
-}
-
-TEST(InputKit, FacadeSpeaksForTheActiveKit) {
-  Rig rig;
-  CrossPlatformInputManager::SetActiveKit(nullptr);
-  CrossPlatformInputManager::SetButtonDown("Jump");  // dropped: no kit
-  EXPECT_FALSE(CrossPlatformInputManager::ButtonExists("Jump"));
-  CrossPlatformInputManager::SetActiveKit(&rig.kit);
-  CrossPlatformInputManager::SetButtonDown("Jump");
-  CrossPlatformInputManager::SetAxisPositive("Steer");
-  rig.Poll();
-  EXPECT_TRUE(CrossPlatformInputManager::GetButtonDown("Jump"));
-  EXPECT_EQ(CrossPlatformInputManager::GetAxis("Steer"), 1.0f);
-  CrossPlatformInputManager::ForceButtonUp("Jump");
-  EXPECT_FALSE(CrossPlatformInputManager::GetButton("Jump"));
-  CrossPlatformInputManager::UnregisterButton("Jump");
-  EXPECT_FALSE(CrossPlatformInputManager::ButtonExists("Jump"));
-  CrossPlatformInputManager::SetActiveKit(nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/input.h"
 #include "engine/input/input_map.h"
 #include "engine/input/input_state.h"
 
@@ -203,19 +202,6 @@ TEST(InputState, UnknownNamesReadZeroAndAreReportedOnce) {
   EXPECT_EQ(warnings, (std::vector<std::string>{
                           "Input axis \"Verticle\" is not set up in the input map",
                           "Input button \"Jupm\" is not set up in the input map"}));
-}
-
-TEST(InputState, FacadeReadsTheActiveStateOrNothing) {
-  InputState input(TestMap());
-  input.PressKey(KeyCode::Space);
-  input.BeginFrame(kStep);
-  Input::SetActiveState(nullptr);
-  EXPECT_FALSE(Input::GetButton("Jump"));
-  EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
-  Input::SetActiveState(&input);
-  EXPECT_TRUE(Input::GetButtonDown("Jump"));
-  EXPECT_TRUE(Input::GetKey(KeyCode::Space));
-  Input::SetActiveState(nullptr);
 }
 
 }  // namespace

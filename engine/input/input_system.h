@@ -1,0 +1,56 @@
+#pragma once
+// The engine's input service: owns the engine input (InputState) and the on-screen kit
+// (InputKit), and polls them at the start of every frame, before any component runs. An
+// input script, given with --script or PlayScript, is played in the same poll: each line is
+// applied in the first frame whose clock (unscaled time, so it runs on while the game is
+// paused) has reached the line's time.
+//
+// Device backends (the desktop window) report into State() and Kit() between frames; the
+// user interface registers SetWidgetClickHook so that a script's clicks reach its widgets.
+#include <optional>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/input/input_kit.h"
+#include "engine/input/input_map.h"
+#include "engine/input/input_script.h"
+#include "engine/input/input_state.h"
+
+namespace cc {
+
+class InputSystem : public EngineSystem {
+ public:
+  // Reads assets/input.json (a broken map stops the run; a content folder without one has
+  // no named inputs) and the engine's --script file, if any.
+  explicit InputSystem(Engine& engine);
+
+  // The input system of the current engine; null when no engine runs.
+  static InputSystem* Current();
+
+  int Order() const override { return 0; }
+  void PollInput() override;
+
+  InputState& State() { return state_; }
+  InputKit& Kit() { return kit_; }
+
+  // Plays a script from now on, in place of any other; its times count from this moment.
+  void PlayScript(InputScript script);
+  // Loads and checks a script against the input map, then plays it.
+  bool LoadScript(const std::string& path, std::string& error);
+  bool HasScript() const { return player_.has_value(); }
+  bool ScriptFinished() const { return !player_ || player_->Finished(); }
+
+  // How a script's "click" lines reach the widgets: the hook finds the clickable widget at
+  // an object path such as "Canvas/PausePanel/Resume", clicks it and answers true, or
+  // answers false when there is none. The user interface module sets it; null removes it.
+  void SetWidgetClickHook(WidgetClickHandler hook) { clickHook_ = std::move(hook); }
+
+ private:
+  InputState state_;
+  InputKit kit_;
+  std::optional<InputScriptPlayer> player_;
+  double scriptStart_ = 0.0;
+  WidgetClickHandler clickHook_;
+};
+
+}  // namespace cc
