@@ -6,6 +6,7 @@
 
 #include "engine/nav/nav_surface.h"
 #include "nav_fixtures.h"
+#include "support/temp_dir.h"
 
 namespace cc {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using navtest::AddBlock;
 using navtest::AddFloor;
 using navtest::BuildSurface;
-using navtest::TempDir;
+using test::TempDir;
 
 std::vector<char> ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -45,15 +46,15 @@ TEST(NavSurfaceCache, ASecondBuildReadsTheFileThatTheFirstWrote) {
   TempDir dir;
   NavBuildSettings settings;
   settings.tileSize = 48;
-  auto built = BuildSurface(Yard(), settings, dir.Path());
+  auto built = BuildSurface(Yard(), settings, dir.path());
   ASSERT_TRUE(built);
   EXPECT_FALSE(built->BuildInfo().fromCache);
   EXPECT_EQ(built->BuildInfo().cacheProblem, "");
   const std::filesystem::path file = built->BuildInfo().cacheFile;
-  EXPECT_EQ(file.parent_path(), dir.Path());
+  EXPECT_EQ(file.parent_path(), dir.path());
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
 
-  auto loaded = BuildSurface(Yard(), settings, dir.Path());
+  auto loaded = BuildSurface(Yard(), settings, dir.path());
   ASSERT_TRUE(loaded);
   EXPECT_TRUE(loaded->BuildInfo().fromCache);
   EXPECT_EQ(loaded->BuildInfo().cacheFile, file);
@@ -66,13 +67,13 @@ TEST(NavSurfaceCache, ASecondBuildReadsTheFileThatTheFirstWrote) {
   // Other settings or other geometry are another build: another file, no reuse.
   NavBuildSettings wider = settings;
   wider.agentRadius = 0.7f;
-  auto other = BuildSurface(Yard(), wider, dir.Path());
+  auto other = BuildSurface(Yard(), wider, dir.path());
   ASSERT_TRUE(other);
   EXPECT_FALSE(other->BuildInfo().fromCache);
   EXPECT_NE(other->BuildInfo().cacheFile, file);
   NavGeometry moved = Yard();
   moved.vertices[0].x += 0.01f;
-  auto changed = BuildSurface(moved, settings, dir.Path());
+  auto changed = BuildSurface(moved, settings, dir.path());
   ASSERT_TRUE(changed);
   EXPECT_FALSE(changed->BuildInfo().fromCache);
 }
@@ -80,7 +81,7 @@ TEST(NavSurfaceCache, ASecondBuildReadsTheFileThatTheFirstWrote) {
 TEST(NavSurfaceCache, ADamagedFileIsRebuiltAndReplaced) {
   TempDir dir, elsewhere;
   const NavBuildSettings settings;
-  auto reference = BuildSurface(Yard(), settings, dir.Path());
+  auto reference = BuildSurface(Yard(), settings, dir.path());
   ASSERT_TRUE(reference);
   const std::filesystem::path file = reference->BuildInfo().cacheFile;
   const std::vector<char> good = ReadAll(file);
@@ -88,7 +89,7 @@ TEST(NavSurfaceCache, ADamagedFileIsRebuiltAndReplaced) {
   // A file that is intact but belongs to other geometry, under this geometry's name.
   NavGeometry otherGeometry;
   AddFloor(otherGeometry, 0, 0, 12, 12);
-  auto other = BuildSurface(otherGeometry, settings, elsewhere.Path());
+  auto other = BuildSurface(otherGeometry, settings, elsewhere.path());
   ASSERT_TRUE(other);
   const std::vector<char> foreign = ReadAll(other->BuildInfo().cacheFile);
 
@@ -110,7 +111,7 @@ TEST(NavSurfaceCache, ADamagedFileIsRebuiltAndReplaced) {
     std::vector<char> bytes = good;
     d.apply(bytes);
     WriteAll(file, bytes);
-    auto rebuilt = BuildSurface(Yard(), settings, dir.Path());
+    auto rebuilt = BuildSurface(Yard(), settings, dir.path());
     ASSERT_TRUE(rebuilt);
     EXPECT_FALSE(rebuilt->BuildInfo().fromCache);
     EXPECT_NE(rebuilt->BuildInfo().cacheProblem.find(d.reason), std::string::npos)
@@ -118,14 +119,14 @@ TEST(NavSurfaceCache, ADamagedFileIsRebuiltAndReplaced) {
     ExpectSameSurface(*reference, *rebuilt);
     EXPECT_EQ(ReadAll(file), good) << "the rebuild writes a good file again";
   }
-  auto again = BuildSurface(Yard(), settings, dir.Path());
+  auto again = BuildSurface(Yard(), settings, dir.path());
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->BuildInfo().fromCache);
 }
 
 TEST(NavSurfaceCache, AnUnwritableFolderStillGivesASurface) {
   TempDir dir;
-  const std::filesystem::path blocker = dir.Path() / "not-a-folder";
+  const std::filesystem::path blocker = dir.path() / "not-a-folder";
   WriteAll(blocker, {'x'});
   auto surface = BuildSurface(Yard(), {}, blocker);
   ASSERT_TRUE(surface);

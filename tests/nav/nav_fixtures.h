@@ -3,8 +3,6 @@
 // y = 0; walls stand on them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,26 +32,5 @@ inline std::unique_ptr<NavSurface> BuildSurface(const NavGeometry& g, const NavB
   EXPECT_TRUE(surface) << error;
   return surface;
 }
-
-// A fresh empty folder under the system's temporary folder, removed again at the end.
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("citycall-nav-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-             std::to_string(::getpid()));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace cc::navtest
