@@ -82,14 +82,24 @@ void AudioMixer::DestroyVoice(VoiceId id) {
   }
 }
 
+void AudioMixer::ChangeClip(Voice& v, ClipPtr clip) {
+  if (v.clip == clip) return;
+  v.clip = std::move(clip);
+  v.playing = false;
+  v.position = 0;
+}
+
+float AudioMixer::ClampVolume(float volume) {
+  return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+}
+
+float AudioMixer::ClampPitch(float pitch) {
+  return std::isfinite(pitch) ? std::max(pitch, 0.0f) : 0.0f;
+}
+
 void AudioMixer::SetClip(VoiceId id, ClipPtr clip) {
   std::lock_guard guard(lock_);
-  if (Voice* v = Find(id)) {
-    if (v->clip == clip) return;
-    v->clip = std::move(clip);
-    v->playing = false;
-    v->position = 0;
-  }
+  if (Voice* v = Find(id)) ChangeClip(*v, std::move(clip));
 }
 
 ClipPtr AudioMixer::Clip(VoiceId id) const {
@@ -100,13 +110,23 @@ ClipPtr AudioMixer::Clip(VoiceId id) const {
 
 void AudioMixer::SetVolume(VoiceId id, float volume) {
   std::lock_guard guard(lock_);
-  if (Voice* v = Find(id))
-    v->volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+  if (Voice* v = Find(id)) v->volume = ClampVolume(volume);
 }
 
 void AudioMixer::SetPitch(VoiceId id, float pitch) {
   std::lock_guard guard(lock_);
-  if (Voice* v = Find(id)) v->pitch = std::isfinite(pitch) ? std::max(pitch, 0.0f) : 0.0f;
+  if (Voice* v = Find(id)) v->pitch = ClampPitch(pitch);
+}
+
+void AudioMixer::Apply(VoiceId id, const VoiceSettings& settings) {
+  std::lock_guard guard(lock_);
+  Voice* v = Find(id);
+  if (!v) return;
+  ChangeClip(*v, settings.clip);
+  v->volume = ClampVolume(settings.volume);
+  v->pitch = ClampPitch(settings.pitch);
+  v->loop = settings.loop;
+  v->mute = settings.mute;
 }
 
 void AudioMixer::SetLoop(VoiceId id, bool loop) {
@@ -186,7 +206,7 @@ VoiceState AudioMixer::State(VoiceId id) const {
 
 void AudioMixer::SetMasterVolume(float volume) {
   std::lock_guard guard(lock_);
-  master_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+  master_ = ClampVolume(volume);
 }
 
 float AudioMixer::MasterVolume() const {

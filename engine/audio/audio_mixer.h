@@ -30,6 +30,13 @@ struct VoiceState {
   int oneShots = 0;  // one-shots still sounding
 };
 
+// Everything a source sets on its voice, applied in one call (one lock) per frame.
+struct VoiceSettings {
+  ClipPtr clip;
+  float volume = 1, pitch = 1;
+  bool loop = false, mute = false;
+};
+
 class AudioMixer {
  public:
   // More one-shots than this on one voice drop the oldest; a machine gun should not pile up
@@ -47,7 +54,8 @@ class AudioMixer {
   void SetVolume(VoiceId voice, float volume);  // clamped to [0, 1]
   void SetPitch(VoiceId voice, float pitch);    // playback speed; below 0 counts as 0
   void SetLoop(VoiceId voice, bool loop);
-  void SetMute(VoiceId voice, bool mute);  // silent, but time still runs
+  void SetMute(VoiceId voice, bool mute);                    // silent, but time still runs
+  void Apply(VoiceId voice, const VoiceSettings& settings);  // all of the above at once
 
   // Play restarts a playing clip, resumes a paused one and otherwise starts at the voice's
   // time (0 unless SetTime moved it). Stop ends the clip and every one-shot.
@@ -93,6 +101,9 @@ class AudioMixer {
   };
 
   Voice* Find(VoiceId id);
+  static void ChangeClip(Voice& v, ClipPtr clip);
+  static float ClampVolume(float volume);
+  static float ClampPitch(float pitch);
   const Voice* Find(VoiceId id) const;
   void Step(Voice& v, double seconds);
   void MixVoice(Voice& v, float* out, std::size_t frames);

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iomanip>
 #include <map>
+#include <sstream>
 
 namespace cc {
 namespace {
@@ -296,6 +298,12 @@ std::uint64_t HashName(const std::string& text) {
   return h;
 }
 
+std::string Number(double v) {
+  std::ostringstream out;
+  out << std::setprecision(10) << v;
+  return out.str();
+}
+
 ClipLoad Bad(const std::string& name, const std::string& why) {
   return ClipLoad{nullptr, name + ": " + why};
 }
@@ -343,8 +351,8 @@ ClipLoad GenerateClip(const std::string& name) {
         return Bad(name, "setting '" + key + "' is not a number: '" + text + "'");
       const Limit lim = kLimits.at(key);
       if (value < lim.lo || value > lim.hi)
-        return Bad(name, "setting '" + key + "' = " + text + " is outside " +
-                             std::to_string(lim.lo) + " .. " + std::to_string(lim.hi));
+        return Bad(name, "setting '" + key + "' = " + text + " is outside " + Number(lim.lo) +
+                             " .. " + Number(lim.hi));
       params[key] = value;
       at = comma + 1;
     }

@@ -1,0 +1,62 @@
+#include "engine/audio/audio_system.h"
+
+#include <algorithm>
+
+#include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+
+namespace cc {
+
+static AutoSystem<AudioSystem> autoSystem;
+
+AudioSystem::AudioSystem(Engine& engine) : EngineSystem(engine) {
+  if (engine.options().headless) return;
+  // The desktop: sound goes to the device. A machine without one plays on, silent, with
+  // the voices kept in time by the frame loop as in a headless run.
+  const std::string why = device_.Open(mixer_);
+  if (why.empty())
+    Log("Audio: " + device_.DriverName() + " output at " + std::to_string(device_.Rate()) + " Hz");
+  else
+    Log("Audio: " + why + "; playing silent");
+}
+
+AudioSystem::~AudioSystem() { device_.Close(); }
+
+void AudioSystem::PollInput() {
+  mixer_.SetMasterVolume(AudioListener::volume);
+  for (const AudioSource* s : sources_) s->Sync();
+  if (device_.IsOpen()) return;  // the device thread moves the voices
+  const TimeState& t = engine_.time();
+  mixer_.Advance(followTimeScale ? t.deltaTime : t.unscaledDeltaTime);
+}
+
+std::vector<AudioSource*> AudioSystem::ActiveSources() const {
+  std::vector<AudioSource*> out;
+  for (AudioSource* s : sources_)
+    if (s->gameObject().activeInHierarchy()) out.push_back(s);
+  return out;
+}
+
+void AudioSystem::Enroll(AudioSource& source) { sources_.push_back(&source); }
+
+void AudioSystem::Withdraw(AudioSource& source) { std::erase(sources_, &source); }
+
+void AudioSystem::Record(AudioEvent::Kind kind, const AudioSource& source, const AudioClip* clip,
+                         float volume) {
+  if (history_.size() >= kHistoryLimit)
+    history_.erase(history_.begin(), history_.begin() + kHistoryLimit / 4);
+  history_.push_back(AudioEvent{kind, engine_.time().unscaledTime, source.ObjectPath(),
+                                clip ? clip->name : std::string(), volume});
+}
+
+int AudioSystem::Count(AudioEvent::Kind kind, std::string_view clip,
+                       std::string_view object) const {
+  return static_cast<int>(std::count_if(history_.begin(), history_.end(), [&](const AudioEvent& e) {
+    return e.kind == kind && (clip.empty() || e.clip == clip) &&
+           (object.empty() || e.object == object);
+  }));
+}
+
+}  // namespace cc

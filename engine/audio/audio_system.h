@@ -1,0 +1,73 @@
+#pragma once
+// The engine's sound service: one mixer for the running engine, the output device on the
+// desktop, and the record of what was played, which headless tests assert on.
+//
+// Sound runs on the real clock, not on game time. The pause screen stops game time and
+// mutes every source instead of pausing them, and the win jingle plays over a game whose
+// time is stopped; both only work if sources keep playing while the time scale is 0. So
+// headless runs move the voices by each frame's unscaled time, as the device does on the
+// desktop. Set followTimeScale to make sound stand still with game time instead.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/audio/audio_device.h"
+#include "engine/audio/audio_mixer.h"
+#include "engine/core/engine.h"
+
+namespace cc {
+
+class AudioSource;
+
+struct AudioEvent {
+  enum class Kind { Play, OneShot, Stop, Pause, UnPause };
+  Kind kind = Kind::Play;
+  double time = 0;     // unscaled seconds since the engine started
+  std::string object;  // path of the source's object, "Parent/Child"
+  std::string clip;    // clip name, "" when none
+  float volume = 0;    // the source's volume (times the scale, for a one-shot)
+};
+
+class AudioSystem final : public EngineSystem {
+ public:
+  // Records kept; the oldest go first, so a long run cannot grow without end.
+  static constexpr std::size_t kHistoryLimit = 4096;
+
+  explicit AudioSystem(Engine& engine);
+  ~AudioSystem() override;
+
+  int Order() const override { return 300; }
+  // At the start of each frame, before any game code runs: the listener volume and every
+  // source's fields reach the mixer, and the voices move on by the time since the last
+  // frame. A clip started in one frame's Update has played exactly one frame's worth when
+  // the next Update looks at it.
+  void PollInput() override;
+
+  AudioMixer& mixer() { return mixer_; }
+  bool deviceOpen() const { return device_.IsOpen(); }
+  bool followTimeScale = false;
+
+  // Sources of the scene in creation order, and those on active objects (what "every audio
+  // source in the scene" means to game code: hidden objects are not found).
+  const std::vector<AudioSource*>& sources() const { return sources_; }
+  std::vector<AudioSource*> ActiveSources() const;
+
+  const std::vector<AudioEvent>& history() const { return history_; }
+  void ClearHistory() { history_.clear(); }
+  // Records of this kind, narrowed to a clip name and an object path when they are given.
+  int Count(AudioEvent::Kind kind, std::string_view clip = {}, std::string_view object = {}) const;
+
+  // Used by AudioSource.
+  void Enroll(AudioSource& source);
+  void Withdraw(AudioSource& source);
+  void Record(AudioEvent::Kind kind, const AudioSource& source, const AudioClip* clip,
+              float volume);
+
+ private:
+  AudioMixer mixer_;
+  AudioDevice device_;
+  std::vector<AudioSource*> sources_;
+  std::vector<AudioEvent> history_;
+};
+
+}  // namespace cc
