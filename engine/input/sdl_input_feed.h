@@ -1,0 +1,46 @@
+#pragma once
+// The desktop backend of the engine input: turns the window's SDL events (keyboard, mouse,
+// wheel, game controllers, focus) into InputState reports. The windowed runner hands it
+// every event it pumps before the frame; touches arrive as SDL's mouse events, so a finger
+// works the on-screen kit like mouse button 0.
+#include <SDL2/SDL_events.h>
+#include <SDL2/SDL_gamecontroller.h>
+
+#include <array>
+
+#include "engine/input/input_map.h"
+#include "engine/input/key_code.h"
+
+namespace cc {
+
+class InputState;
+
+// The key code of an SDL scancode; None for keys the game has no code for.
+KeyCode KeyCodeFromSdlScancode(SDL_Scancode scancode);
+
+class SdlInputFeed {
+ public:
+  explicit SdlInputFeed(InputState& state) : state_(state) {}
+  ~SdlInputFeed();  // closes the controllers it opened
+  SdlInputFeed(const SdlInputFeed&) = delete;
+  SdlInputFeed& operator=(const SdlInputFeed&) = delete;
+
+  // Answers whether the event was input (and so taken).
+  bool Handle(const SDL_Event& event);
+
+ private:
+  // Pads take the first free slot when first heard from, and give it up when unplugged.
+  int SlotOf(SDL_JoystickID id);
+  void ReleasePad(int slot);
+  void SetDpadAxes(int slot);
+
+  InputState& state_;
+  struct Pad {
+    SDL_JoystickID id = -1;
+    SDL_GameController* controller = nullptr;
+    bool up = false, down = false, left = false, right = false;
+  };
+  std::array<Pad, kMaxPads> pads_{};
+};
+
+}  // namespace cc
