@@ -299,7 +299,18 @@ TEST_F(Sound, ScenesNameClipsByPathAndBadClipsStopTheLoad) {
   }
 }
 
-TEST(SoundDevice, NoDeviceMeansOneLogLineAndSilentPlayInTime) {
+TEST(SoundDevice, DesktopEnginesOpenTheDeviceOrPlaySilentInTime) {
+  {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    LogCapture log;
+    EngineOptions o;
+    o.headless = false;
+    Engine engine(o);
+    EXPECT_TRUE(engine.System<AudioSystem>().deviceOpen());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind("Audio: dummy output at ", 0), 0u) << log.Lines()[0];
+  }
+
   SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   LogCapture log;
   EngineOptions o;
