@@ -70,9 +70,12 @@ AnimatorRuntime* Animator::RuntimeFor(const char* call) const {
   return rt;
 }
 
+void Animator::ReportMissing(std::string_view name, const char* type) const {
+  Warn("Animator on \"" + transform().Path() + "\": no " + type + " parameter \"" + std::string(name) + "\"");
+}
+
 void Animator::ReportParameter(bool ok, std::string_view name, const char* type) const {
-  if (!ok)
-    Warn("Animator on \"" + transform().Path() + "\": no " + type + " parameter \"" + std::string(name) + "\"");
+  if (!ok) ReportMissing(name, type);
 }
 
 bool Animator::ValidLayer(int layer, const char* call) const {
@@ -108,31 +111,26 @@ void Animator::ResetTrigger(std::string_view name) {
   if (AnimatorRuntime* rt = RuntimeFor("ResetTrigger")) ReportParameter(rt->ResetTrigger(name), name, "trigger");
 }
 
-bool Animator::GetBool(std::string_view name) const {
-  AnimatorRuntime* rt = RuntimeFor("GetBool");
-  if (!rt) return false;
+// Reads one parameter, logging (once) a name the controller lacks.
+template <class T, class Getter>
+static T ReadParameter(const Animator& animator, AnimatorRuntime* rt, std::string_view name, Getter get) {
+  if (!rt) return T{};
   bool found = false;
-  const bool value = rt->GetBool(name, &found);
-  ReportParameter(found, name, "bool");
+  const T value = (rt->*get)(name, &found);
+  if (!found) animator.ReportMissing(name, std::is_same_v<T, bool> ? "bool" : std::is_same_v<T, int> ? "int" : "float");
   return value;
+}
+
+bool Animator::GetBool(std::string_view name) const {
+  return ReadParameter<bool>(*this, RuntimeFor("GetBool"), name, &AnimatorRuntime::GetBool);
 }
 
 float Animator::GetFloat(std::string_view name) const {
-  AnimatorRuntime* rt = RuntimeFor("GetFloat");
-  if (!rt) return 0.0f;
-  bool found = false;
-  const float value = rt->GetFloat(name, &found);
-  ReportParameter(found, name, "float");
-  return value;
+  return ReadParameter<float>(*this, RuntimeFor("GetFloat"), name, &AnimatorRuntime::GetFloat);
 }
 
 int Animator::GetInteger(std::string_view name) const {
-  AnimatorRuntime* rt = RuntimeFor("GetInteger");
-  if (!rt) return 0;
-  bool found = false;
-  const int value = rt->GetInteger(name, &found);
-  ReportParameter(found, name, "int");
-  return value;
+  return ReadParameter<int>(*this, RuntimeFor("GetInteger"), name, &AnimatorRuntime::GetInteger);
 }
 
 int Animator::layerCount() const {
@@ -221,8 +219,7 @@ void Animator::Advance(float deltaTime) {
 // ---- AnimatorSystem ----
 
 void AnimatorSystem::Add(Animator& animator) {
-  if (std::find(animators_.begin(), animators_.end(), &animator) == animators_.end())
-    animators_.push_back(&animator);
+  if (std::find(animators_.begin(), animators_.end(), &animator) == animators_.end()) animators_.push_back(&animator);
 }
 
 void AnimatorSystem::Remove(Animator& animator) {

@@ -72,6 +72,8 @@ class Animator : public Behaviour {
 
   // One animation update (the system calls it): advance, deliver events, hand out root motion.
   void Advance(float deltaTime);
+  // Logs, once per name, a parameter the controller lacks.
+  void ReportMissing(std::string_view name, const char* type) const;
 
  private:
   AnimatorRuntime* Runtime() const;  // made, or remade when the controller changes
