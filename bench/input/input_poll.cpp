@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "engine/core/engine.h"
+#include "engine/input/cross_platform_input_manager.h"
+#include "engine/input/input.h"
 #include "engine/input/input_kit.h"
 #include "engine/input/input_map.h"
 #include "engine/input/input_script.h"
@@ -40,6 +43,20 @@ void BM_PollAndReadFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PollAndReadFrame);
+
+// Game code reads through the static facades, which find the current engine's input system
+// on every call.
+void BM_FacadeReads(benchmark::State& state) {
+  cc::Engine engine;
+  engine.RunFrames(1);
+  for (auto _ : state) {
+    float sum = cc::Input::GetAxis("Vertical") + cc::CrossPlatformInputManager::GetAxis("HorizontalJoystick");
+    sum += cc::Input::GetKey(cc::KeyCode::C) + cc::CrossPlatformInputManager::GetButtonDown("Jump");
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(BM_FacadeReads);
 
 void BM_ParseScript(benchmark::State& state) {
   std::string text;

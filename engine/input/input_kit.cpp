@@ -119,10 +119,4 @@ void InputKit::BeginFrame(float frameTime) {
   }
 }
 
-void InputKit::Clear() {
-  buttons_.clear();
-  axes_.clear();
-  engineHeldDown_.clear();
-}
-
 }  // namespace cc

@@ -60,9 +60,6 @@ class InputKit {
   // The input poll; call after the engine input's BeginFrame.
   void BeginFrame(float frameTime);
 
-  // Forgets every control and pending press (a new scene builds its controls again).
-  void Clear();
-
  private:
   struct Axis {
     float value = 0.0f;         // set by the control

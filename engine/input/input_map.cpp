@@ -18,11 +18,12 @@
 // fields are errors: a misspelt "sensitivty" would otherwise silently keep the default.
 
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/input/json_text.h"
 
 namespace cc {
 namespace {
@@ -268,13 +269,9 @@ bool ReadList(const json& list, const std::string& source, const std::string& fi
 
 std::optional<InputMap> InputMap::Parse(std::string_view text, const std::string& source,
                                         std::string& error) {
-  json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::parse_error& e) {
-    error = source + ": not valid JSON: " + e.what();
-    return std::nullopt;
-  }
+  const auto parsed = input_detail::ParseJson(text, source, error);
+  if (!parsed) return std::nullopt;
+  const json& root = *parsed;
   if (!root.is_object()) {
     error = source + ": the input map must be a JSON object with \"axes\" and \"buttons\"";
     return std::nullopt;
@@ -302,14 +299,8 @@ std::optional<InputMap> InputMap::Parse(std::string_view text, const std::string
 }
 
 std::optional<InputMap> InputMap::LoadFile(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot open the input map";
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), path, error);
+  const auto text = input_detail::ReadWholeFile(path, "input map", error);
+  return text ? Parse(*text, path, error) : std::nullopt;
 }
 
 void InputMap::AddAxis(AxisEntry entry) {

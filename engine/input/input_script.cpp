@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/input/input_kit.h"
+#include "engine/input/json_text.h"
 #include "engine/input/input_map.h"
 #include "engine/input/input_state.h"
 
@@ -247,13 +246,9 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
     if (first == std::string_view::npos || line[first] == '#') continue;
 
     const std::string where = At(source, lineNumber);
-    json node;
-    try {
-      node = json::parse(line);
-    } catch (const json::parse_error& e) {
-      error = where + ": not valid JSON: " + e.what();
-      return std::nullopt;
-    }
+    const auto parsed = input_detail::ParseJson(line, where, error);
+    if (!parsed) return std::nullopt;
+    const json& node = *parsed;
     if (!node.is_object()) {
       error = where + ": each line must be one JSON object such as {\"t\": 1.0, \"key\": \"W\", \"state\": \"down\"}";
       return std::nullopt;
@@ -269,14 +264,8 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
 }
 
 std::optional<InputScript> InputScript::LoadFile(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot open the input script";
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), path, error);
+  const auto text = input_detail::ReadWholeFile(path, "input script", error);
+  return text ? Parse(*text, path, error) : std::nullopt;
 }
 
 bool InputScript::Validate(const InputMap& map, std::string& error) const {

@@ -141,21 +141,12 @@ float InputState::EntryValue(const AxisEntry& e, int index, bool raw) const {
   return e.invert ? -value : value;
 }
 
-float InputState::GetAxis(std::string_view name) const {
+float InputState::ReadAxis(std::string_view name, bool raw) const {
   if (auto it = overrides_.find(name); it != overrides_.end()) return it->second;
   const auto& entries = map_.AxisEntries(name);
   if (!Known(!entries.empty(), "axis", name)) return 0.0f;
   float best = 0.0f;
-  for (int i : entries) KeepFurthest(best, EntryValue(map_.Axes()[i], i, false));
-  return best;
-}
-
-float InputState::GetAxisRaw(std::string_view name) const {
-  if (auto it = overrides_.find(name); it != overrides_.end()) return it->second;
-  const auto& entries = map_.AxisEntries(name);
-  if (!Known(!entries.empty(), "axis", name)) return 0.0f;
-  float best = 0.0f;
-  for (int i : entries) KeepFurthest(best, EntryValue(map_.Axes()[i], i, true));
+  for (int i : entries) KeepFurthest(best, EntryValue(map_.Axes()[i], i, raw));
   return best;
 }
 

@@ -81,8 +81,8 @@ class InputState {
   // Named axes: of all entries with the name, the value pushed furthest from 0. Key entries
   // ease toward -1 / 0 / +1 by sensitivity and gravity; GetAxisRaw gives the -1 / 0 / +1
   // they ease toward. Mouse and pad entries are the same in both.
-  float GetAxis(std::string_view name) const;
-  float GetAxisRaw(std::string_view name) const;
+  float GetAxis(std::string_view name) const { return ReadAxis(name, false); }
+  float GetAxisRaw(std::string_view name) const { return ReadAxis(name, true); }
 
   bool HasButton(std::string_view name) const { return map_.HasButton(name); }
   bool HasAxis(std::string_view name) const { return map_.HasAxis(name); }
@@ -96,6 +96,7 @@ class InputState {
  private:
   const ButtonLatch& Latch(KeyCode key) const;
   bool AnyButtonKey(std::string_view name, bool ButtonLatch::*edge) const;
+  float ReadAxis(std::string_view name, bool raw) const;
   float EntryValue(const AxisEntry& entry, int index, bool raw) const;
   float PadValue(const AxisEntry& entry) const;
   float KeyTarget(const AxisEntry& entry) const;
