@@ -16,13 +16,13 @@ namespace {
 using nlohmann::json;
 
 // The field that says what happens, and the other fields that kind of line may carry.
-struct KindSpec {
+struct EventKindFields {
   const char* field;
   InputEventKind kind;
   std::initializer_list<const char*> extra;
 };
 
-const KindSpec kKinds[] = {
+const EventKindFields kKinds[] = {
     {"key", InputEventKind::Key, {"state"}},
     {"button", InputEventKind::Button, {"state"}},
     {"axis", InputEventKind::Axis, {"value"}},
@@ -149,25 +149,25 @@ bool ReadLine(const json& node, const std::string& where, InputEvent& e, std::st
     e.time = t->get<double>();
   }
 
-  const KindSpec* spec = nullptr;
-  for (const KindSpec& k : kKinds) {
+  const EventKindFields* fields = nullptr;
+  for (const EventKindFields& k : kKinds) {
     if (!node.contains(k.field)) continue;
-    if (spec) {
-      r.Fail(std::string("one event a line: both \"") + spec->field + "\" and \"" + k.field + "\"");
+    if (fields) {
+      r.Fail(std::string("one event a line: both \"") + fields->field + "\" and \"" + k.field + "\"");
     }
-    spec = &k;
+    fields = &k;
   }
   for (const auto& [field, value] : node.items()) {
     if (field == "t") continue;
-    if (!spec) {
+    if (!fields) {
       r.Fail("unknown field \"" + field + "\"");
       continue;
     }
-    bool known = field == spec->field;
-    for (const char* extra : spec->extra) known = known || field == extra;
-    if (!known) r.Fail("unknown field \"" + field + "\" for a \"" + spec->field + "\" line");
+    bool known = field == fields->field;
+    for (const char* extra : fields->extra) known = known || field == extra;
+    if (!known) r.Fail("unknown field \"" + field + "\" for a \"" + fields->field + "\" line");
   }
-  if (!spec) {
+  if (!fields) {
     r.Fail("no event: give one of key, button, axis, padAxis, mouse, mousePosition, scroll, "
            "kitButton, kitAxis, swipe, click");
   }
@@ -176,7 +176,7 @@ bool ReadLine(const json& node, const std::string& where, InputEvent& e, std::st
     return false;
   }
 
-  e.kind = spec->kind;
+  e.kind = fields->kind;
   switch (e.kind) {
     case InputEventKind::Key: {
       const std::string name = r.Text("key");
@@ -189,12 +189,12 @@ bool ReadLine(const json& node, const std::string& where, InputEvent& e, std::st
     }
     case InputEventKind::Button:
     case InputEventKind::KitButton:
-      e.name = r.Text(spec->field);
+      e.name = r.Text(fields->field);
       e.press = r.Press();
       break;
     case InputEventKind::Axis:
     case InputEventKind::KitAxis:
-      e.name = r.Text(spec->field);
+      e.name = r.Text(fields->field);
       e.value = r.Number("value");
       break;
     case InputEventKind::PadAxis:
@@ -202,7 +202,7 @@ bool ReadLine(const json& node, const std::string& where, InputEvent& e, std::st
       break;
     case InputEventKind::MouseDelta:
     case InputEventKind::MousePosition:
-      e.vector = r.Pair(spec->field);
+      e.vector = r.Pair(fields->field);
       break;
     case InputEventKind::Scroll:
       if (node.at("scroll").is_number()) {
