@@ -326,8 +326,8 @@ void Engine::DestroyNow(GameObject& object) {
   object.transform().parent_ = nullptr;
 }
 
-void Engine::EndOfFrame() {
-  // Destruction: due requests, including those made by OnDestroy callbacks on the way.
+void Engine::ProcessDestroyQueue() {
+  // Due requests, including those made by OnDestroy callbacks on the way.
   for (int round = 0; round < 64; ++round) {
     std::vector<PendingDestroy> due;
     auto it = std::stable_partition(destroyQueue_.begin(), destroyQueue_.end(),
@@ -351,7 +351,10 @@ void Engine::EndOfFrame() {
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroying_; });
   std::erase_if(scheduled_, [](const std::unique_ptr<Scheduled>& s) { return s->cancelled || !s->life->object; });
   CompactLists();
+}
 
+void Engine::EndOfFrame() {
+  ProcessDestroyQueue();
   if (pendingScene_) {
     auto pending = std::move(pendingScene_);
     std::string error;
@@ -360,6 +363,7 @@ void Engine::EndOfFrame() {
       pending->op->isDone = true;
       pending->op->progress = 1;
     }
+    ProcessDestroyQueue();  // objects of the new scene that removed themselves on waking
   }
 }
 
@@ -640,15 +644,26 @@ void NextFrame::await_suspend(Sequence::Handle h) const {
   p.kind = Sequence::WaitKind::NextFrame;
   p.suspendFrame = Engine::Current().time().frameCount;
 }
-void Until::await_suspend(Sequence::Handle h) {
+namespace {
+// The predicate of the Until being awaited: made, tested and handed over in one expression.
+thread_local std::function<bool()> gStagedPredicate;
+}  // namespace
+void Until::Stage(std::function<bool()> predicate) { gStagedPredicate = std::move(predicate); }
+bool Until::await_ready() const {
+  if (gStagedPredicate && !gStagedPredicate()) return false;
+  gStagedPredicate = nullptr;
+  return true;
+}
+void Until::await_suspend(Sequence::Handle h) const {
   auto& p = h.promise();
   p.kind = Sequence::WaitKind::Until;
-  p.predicate = std::move(predicate);
+  p.predicate = std::move(gStagedPredicate);
+  gStagedPredicate = nullptr;
   p.suspendFrame = Engine::Current().time().frameCount;
 }
 void Sequence::ChildAwaiter::await_suspend(Handle parent) {
   auto& p = parent.promise();
-  std::shared_ptr<bool> done = finished;
+  std::shared_ptr<bool> done = child.promise().finished;
   p.kind = WaitKind::Until;
   p.predicate = [done] { return *done; };
   p.suspendFrame = Engine::Current().time().frameCount - 1;  // may go on in this frame's pass

@@ -186,6 +186,7 @@ class Engine {
   void ResumeSequences();
   bool ResumeOne(RunningSequence& s);
   void EndOfFrame();
+  void ProcessDestroyQueue();
   void DestroyNow(GameObject& object);
   void DestroyComponentNow(Component& c);
   void UnloadScene();

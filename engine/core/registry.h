@@ -197,7 +197,12 @@ struct Codec<Event> {
   static void Read(const nlohmann::json& v, Event& out, LoadContext& ctx) {
     if (!v.is_array()) detail::Expected(ctx, "a list of method bindings", v);
     out.bindings.resize(v.size());
-    for (size_t i = 0; i < v.size(); ++i) Codec<MethodBinding>::Read(v[i], out.bindings[i], ctx);
+    std::string base = ctx.field;
+    for (size_t i = 0; i < v.size(); ++i) {
+      ctx.field = base + "[" + std::to_string(i) + "]";
+      Codec<MethodBinding>::Read(v[i], out.bindings[i], ctx);
+    }
+    ctx.field = base;
   }
   static void Remap(Event& e, const RefRemap& remap) {
     for (auto& b : e.bindings) Codec<MethodBinding>::Remap(b, remap);

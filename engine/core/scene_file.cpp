@@ -78,6 +78,12 @@ class Builder {
 
   std::vector<GameObject*> roots;
   std::vector<std::function<void()>> deferred;
+  std::vector<Ref<GameObject>> created;  // everything made, to undo a failed load
+
+  void Undo() {
+    for (auto& o : created)
+      if (o && !o->transform().parent()) engine_.Discard(*o);
+  }
 
  private:
   json ReadJson(const std::string& path, const LoadContext& ctx) {
@@ -199,6 +205,7 @@ class Builder {
     } else {
       go = engine_.CreateObject(name, parent);
     }
+    created.emplace_back(go);
     Register(j, *go, ctx, scope);
     if (j.contains("tag")) {
       ctx.field = "tag";
@@ -296,7 +303,7 @@ void SceneFile::Load(Engine& engine, const std::string& assetPath) {
     builder.RunDeferred();
   } catch (...) {
     engine.EndBuild();
-    for (GameObject* r : builder.roots) engine.Discard(*r);
+    builder.Undo();
     throw;
   }
   engine.EndBuild();
@@ -316,7 +323,7 @@ GameObject* SceneFile::Instantiate(Engine& engine, const Prefab& prefab, Vector3
     builder.RunDeferred();
   } catch (const ContentError& e) {
     engine.EndBuild();
-    if (root) engine.Discard(*root);
+    builder.Undo();
     Log(e.what());
     return nullptr;
   }

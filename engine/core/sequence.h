@@ -19,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace cc {
 
@@ -72,17 +73,15 @@ class Sequence {
   }
 
   // co_await on a sequence runs it as a nested sequence of the awaiting one's component.
+  // (Awaiters hold nothing that owns memory: g++ 12 may copy an awaiter bit for bit and
+  // destroy both copies, so ownership lives in the promise instead.)
   struct ChildAwaiter {
     Handle child;
-    std::shared_ptr<bool> finished;
     bool await_ready() const noexcept { return !child; }
     void await_suspend(Handle parent);
     void await_resume() const noexcept {}
   };
-  ChildAwaiter operator co_await() && {
-    std::shared_ptr<bool> done = handle_ ? handle_.promise().finished : nullptr;
-    return ChildAwaiter{Release(), std::move(done)};
-  }
+  ChildAwaiter operator co_await() && { return ChildAwaiter{Release()}; }
 
  private:
   Handle handle_;
@@ -114,11 +113,25 @@ struct NextFrame {
   void await_resume() const noexcept {}
 };
 
+// Resumes once the predicate holds (checked once a frame). The predicate is handed to the
+// engine when the Until is made, so the awaiter itself owns nothing (see ChildAwaiter).
+// A lambda written inside the co_await may capture only references and `this`; one that
+// holds values needing clean-up (a shared_ptr, a string) is named first:
+//   auto loaded = [op] { return op->isDone; };
+//   co_await Until(loaded);
 struct Until {
-  std::function<bool()> predicate;
-  bool await_ready() const { return predicate(); }
-  void await_suspend(Sequence::Handle h);
+  template <class F>
+  explicit Until(F&& predicate) {
+    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::decay_t<F>>,
+                  "name a predicate that captures values before awaiting it (see the note on Until)");
+    Stage(std::function<bool()>(std::forward<F>(predicate)));
+  }
+  bool await_ready() const;
+  void await_suspend(Sequence::Handle h) const;
   void await_resume() const noexcept {}
+
+ private:
+  static void Stage(std::function<bool()> predicate);
 };
 
 }  // namespace cc
