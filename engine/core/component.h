@@ -36,6 +36,10 @@ enum CallbackBit : uint32_t {
 class Component : public Object {
  public:
   ~Component() override;
+  // Components come from size-class slabs, so that a frame's walk over thousands of them
+  // reads memory in order instead of hopping between unrelated allocations.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
 
   GameObject& gameObject() const { return *gameObject_; }
   Transform& transform() const;

@@ -115,7 +115,7 @@ void Engine::Frame(float realDeltaTime) {
     t.fixedTime += t.fixedDeltaTime;
     t.inFixedStep = true;
     t.deltaTime = t.fixedDeltaTime;
-    RunList(kFixedList, &Component::FixedUpdate, "FixedUpdate");
+    RunList(kFixedList, [](Component* c) { c->FixedUpdate(); }, "FixedUpdate");
     for (EngineSystem* s : orderedSystems_) s->FixedStep(t.fixedDeltaTime);
     t.inFixedStep = false;
     ++steps;
@@ -125,17 +125,17 @@ void Engine::Frame(float realDeltaTime) {
   RunStarts();
 
   // 3. Update, 4. scheduled calls, 5. sequences.
-  RunList(kUpdateList, &Component::Update, "Update");
+  RunList(kUpdateList, [](Component* c) { c->Update(); }, "Update");
   RunScheduled();
   ResumeSequences();
 
   // 6. Animation and OnAnimatorMove, 7. LateUpdate.
   for (EngineSystem* s : orderedSystems_) s->AnimationUpdate(t.deltaTime);
-  RunList(kLateList, &Component::LateUpdate, "LateUpdate");
+  RunList(kLateList, [](Component* c) { c->LateUpdate(); }, "LateUpdate");
 
   // 8. Render, 9. OnGUI.
   for (EngineSystem* s : orderedSystems_) s->Render();
-  RunList(kGuiList, &Component::OnGUI, "OnGUI");
+  RunList(kGuiList, [](Component* c) { c->OnGUI(); }, "OnGUI");
   for (EngineSystem* s : orderedSystems_) s->GUI();
   for (EngineSystem* s : orderedSystems_) s->EndFrame();
 
@@ -165,13 +165,23 @@ void Engine::ReportCallbackError(const Component& c, const char* callback, const
       (c.gameObject_ ? c.gameObject().transform().Path() : std::string("?")));
 }
 
-void Engine::RunList(List list, void (Component::*callback)(), const char* name) {
+template <class Call>
+void Engine::RunList(List list, Call call, const char* name) {
   auto& items = lists_[list];
-  // Components enlisted during the walk join it; removed ones leave a null slot.
-  for (size_t i = 0; i < items.size(); ++i) {
-    Component* c = items[i];
-    if (!c || !c->enabledCalled_ || !c->started_) continue;
-    Guard(*c, name, [&] { (c->*callback)(); });
+  // Components enlisted during the walk join it; removed ones leave a null slot. The try
+  // block sits outside the loop (it costs nothing until something throws) and the walk picks
+  // up after the component that threw.
+  size_t i = 0;
+  while (i < items.size()) {
+    try {
+      for (; i < items.size(); ++i) {
+        Component* c = items[i];
+        if (c && c->enabledCalled_ && c->started_) call(c);
+      }
+    } catch (const std::exception& e) {
+      if (Component* c = items[i]) ReportCallbackError(*c, name, e);
+      ++i;
+    }
   }
 }
 

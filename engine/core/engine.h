@@ -181,7 +181,8 @@ class Engine {
 
   void AddSystem(std::type_index type, std::unique_ptr<EngineSystem> system);
   void RunStarts();
-  void RunList(List list, void (Component::*callback)(), const char* name);
+  template <class Call>
+  void RunList(List list, Call call, const char* name);
   void RunScheduled();
   void ResumeSequences();
   bool ResumeOne(RunningSequence& s);

@@ -10,6 +10,54 @@ namespace cc {
 
 // ---- Component ----
 
+namespace {
+// Free lists by 16-byte size class, refilled 64 KiB at a time; slabs live for the run.
+constexpr size_t kGrain = 16, kLargest = 1024, kSlab = 64 * 1024;
+struct FreeNode {
+  FreeNode* next;
+};
+struct SizeClassPool {
+  FreeNode* free[kLargest / kGrain + 1] = {};
+  char* cursor[kLargest / kGrain + 1] = {};
+  size_t left[kLargest / kGrain + 1] = {};
+};
+SizeClassPool& Pool() {
+  static SizeClassPool pool;
+  return pool;
+}
+}  // namespace
+
+void* Component::operator new(size_t size) {
+  if (size > kLargest) return ::operator new(size);
+  size_t cls = (size + kGrain - 1) / kGrain;
+  size_t bytes = cls * kGrain;
+  SizeClassPool& pool = Pool();
+  if (FreeNode* n = pool.free[cls]) {
+    pool.free[cls] = n->next;
+    return n;
+  }
+  if (pool.left[cls] < bytes) {
+    pool.cursor[cls] = static_cast<char*>(::operator new(kSlab));
+    pool.left[cls] = kSlab;
+  }
+  void* p = pool.cursor[cls];
+  pool.cursor[cls] += bytes;
+  pool.left[cls] -= bytes;
+  return p;
+}
+
+void Component::operator delete(void* p, size_t size) noexcept {
+  if (!p) return;
+  if (size > kLargest) {
+    ::operator delete(p);
+    return;
+  }
+  size_t cls = (size + kGrain - 1) / kGrain;
+  auto* n = static_cast<FreeNode*>(p);
+  n->next = Pool().free[cls];
+  Pool().free[cls] = n;
+}
+
 Component::~Component() = default;
 
 Transform& Component::transform() const { return gameObject_->transform(); }
