@@ -147,12 +147,15 @@ class Engine {
   // The application was sent to the background (true) or came back (false).
   void SendApplicationPause(bool paused);
   void Quit() { quitRequested_ = true; }
-  // A system that cannot start (an unreadable input script, say) says why here; the runner
-  // reports it and exits.
-  void SetStartupError(std::string error) {
-    if (startupError_.empty()) startupError_ = std::move(error);
+  // A system that cannot start says why here; the runner reports it and exits with the code:
+  // 2 for a bad command line (an unreadable input script), 3 for broken content.
+  void SetStartupError(std::string error, int exitCode = 2) {
+    if (!startupError_.empty()) return;
+    startupError_ = std::move(error);
+    startupExitCode_ = exitCode;
   }
   const std::string& startupError() const { return startupError_; }
+  int startupExitCode() const { return startupExitCode_; }
   bool quitRequested() const { return quitRequested_; }
 
   // ---- Used by the frame loop's parts ----
@@ -225,6 +228,7 @@ class Engine {
   bool quitRequested_ = false;
   int building_ = 0;
   std::string startupError_;
+  int startupExitCode_ = 0;
 };
 
 template <class T>

@@ -22,7 +22,7 @@ InputSystem::InputSystem(Engine& engine) : EngineSystem(engine) {
       kit_.Configure(*map);
       state_.SetMap(std::move(*map));
     } else {
-      engine.SetStartupError(error);
+      engine.SetStartupError(error, 3);  // the shipped map is content
     }
   }
   kit_.SetEngineInput(&state_);

@@ -118,7 +118,7 @@ int RunHeadless(const RunOptions& options, const std::filesystem::path& assetsDi
   Engine engine(eo);
   if (!engine.startupError().empty()) {
     Log(engine.startupError());
-    return kExitBadArguments;
+    return engine.startupExitCode();
   }
   std::string error;
   if (!engine.ReadBuildList("build.json", error)) {
