@@ -166,6 +166,13 @@ std::uint64_t NavContentHash(const NavGeometry& geometry, const NavBuildSettings
   h.Add(geometry.indices.data(), geometry.indices.size() * sizeof(std::uint32_t));
   h.AddValue(geometry.areas.size());
   h.Add(geometry.areas.data(), geometry.areas.size());
+  h.AddValue(geometry.solids.size());
+  for (const NavSolidColumn& c : geometry.solids) {
+    h.Add(c.corners, sizeof c.corners);
+    h.AddValue(c.bottom);
+    h.AddValue(c.top);
+    h.AddValue(c.area);
+  }
   for (float f : {s.agentRadius, s.agentHeight, s.agentMaxClimb, s.agentMaxSlope, s.cellSize,
                   s.cellHeight, s.minRegionArea, s.mergeRegionArea, s.edgeMaxLength, s.edgeMaxError,
                   s.detailSampleDistance, s.detailSampleMaxError}) {

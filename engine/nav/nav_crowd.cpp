@@ -17,6 +17,8 @@ namespace {
 constexpr float kArrivalSlack = 0.05f;
 constexpr float kRestartSlack = 0.5f;
 constexpr int kMaxCorners = 256;
+// Farther than this, a body that something else moved is taken to have jumped, not slid.
+constexpr float kFollowLimit = 2.0f;
 
 glm::vec3 Vec(const float* v) { return glm::vec3(v[0], v[1], v[2]); }
 
@@ -292,6 +294,20 @@ bool NavCrowd::Warp(NavAgentId id, const glm::vec3& position) {
   Place(*a, nearest);
   a->arrived = false;
   if (a->hasDestination) RequestTarget(*a);
+  return true;
+}
+
+bool NavCrowd::MoveAgent(NavAgentId id, const glm::vec3& position) {
+  Agent* a = Find(id);
+  if (!a || !Finite3(position)) return false;
+  dtCrowdAgent* ag = crowd_->getEditableAgent(a->index);
+  if (ag->state != DT_CROWDAGENT_STATE_WALKING || glm::distance(Vec(ag->npos), position) > kFollowLimit ||
+      !ag->corridor.movePosition(&position.x, surface_.DetourQuery(), crowd_->getFilter(a->filter))) {
+    return Warp(id, position);
+  }
+  const float* moved = ag->corridor.getPos();
+  std::copy(moved, moved + 3, ag->npos);
+  a->remainingStamp = 0;
   return true;
 }
 

@@ -28,6 +28,7 @@ struct NavAgentParams {
   float stoppingDistance = 0.0f;  // m along the path; the agent brakes to stop this short
   NavAreaMask areaMask = kNavAllAreas;
   bool avoidOthers = true;  // steer around the other agents (they still never overlap)
+  bool operator==(const NavAgentParams&) const = default;
 };
 
 using NavAgentId = int;  // -1: none
@@ -60,6 +61,9 @@ class NavCrowd {
   // Puts the agent at the walkable point nearest position (false if none is near) and plans
   // again to its destination from there.
   bool Warp(NavAgentId id, const glm::vec3& position);
+  // Something else moved the agent's body (a push, a physics step): the agent follows along
+  // the surface, keeping its path. A move of more than a couple of metres is a warp.
+  bool MoveAgent(NavAgentId id, const glm::vec3& position);
 
   // One step of the crowd: plans waiting paths, steers and moves every agent by dt seconds.
   void Update(float dt);

@@ -1,5 +1,6 @@
 #include "engine/nav/nav_geometry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -47,6 +48,21 @@ void NavGeometry::AddBox(const glm::vec3& centre, const glm::vec3& size, std::ui
     boxIndices.insert(boxIndices.end(), {a, b, c, a, c, d});
   }
   AddMesh(corners, boxIndices, area, toWorld);
+
+  // Upright means the box's own up stays the world's up (any scale, any turn about Y).
+  const glm::vec3 up = glm::normalize(glm::vec3(toWorld * glm::vec4(0, 1, 0, 0)));
+  const glm::vec3 side = glm::vec3(toWorld * glm::vec4(1, 0, 0, 0));
+  const glm::vec3 ahead = glm::vec3(toWorld * glm::vec4(0, 0, 1, 0));
+  if (up.y < 0.9999f || std::abs(side.y) > 1e-4f || std::abs(ahead.y) > 1e-4f) return;
+  NavSolidColumn column;
+  const int footprint[4] = {0, 1, 5, 4};  // the bottom corners, in order round the box
+  for (int i = 0; i < 4; ++i) column.corners[i] = glm::vec3(toWorld * glm::vec4(corners[footprint[i]], 1.0f));
+  const float y0 = glm::vec3(toWorld * glm::vec4(corners[0], 1.0f)).y;
+  const float y1 = glm::vec3(toWorld * glm::vec4(corners[2], 1.0f)).y;
+  column.bottom = std::min(y0, y1);
+  column.top = std::max(y0, y1);
+  column.area = area;
+  solids.push_back(column);
 }
 
 std::string NavGeometry::Validate() const {
@@ -72,6 +88,15 @@ std::string NavGeometry::Validate() const {
     if (indices[i] >= vertices.size()) {
       return "triangle " + std::to_string(i / 3) + " refers to vertex " +
              std::to_string(indices[i]) + " of " + std::to_string(vertices.size());
+    }
+  }
+  for (std::size_t i = 0; i < solids.size(); ++i) {
+    const NavSolidColumn& c = solids[i];
+    bool finite = std::isfinite(c.bottom) && std::isfinite(c.top);
+    for (const glm::vec3& v : c.corners) finite = finite && std::isfinite(v.x) && std::isfinite(v.z);
+    if (!finite || c.top < c.bottom) return "solid column " + std::to_string(i) + " is not a finite upright box";
+    if (c.area >= kNavAreaCount && c.area != kNavNotWalkable) {
+      return "solid column " + std::to_string(i) + " has area " + std::to_string(c.area) + "; areas run from 0 to 31";
     }
   }
   for (std::size_t t = 0; t < areas.size(); ++t) {

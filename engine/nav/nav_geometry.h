@@ -25,10 +25,20 @@ inline constexpr std::uint8_t kNavWalkableArea = 0;
 // Area marker for geometry that blocks but is never walked on (roofs, props).
 inline constexpr std::uint8_t kNavNotWalkable = 0xFF;
 
+// An upright box known to be solid: voxelised as one column from its base to its top, so
+// nothing inside it counts as open ground (its faces alone would leave the floor under a
+// building walkable, with the roof as a ceiling).
+struct NavSolidColumn {
+  glm::vec3 corners[4];  // the footprint, in order round it (y ignored)
+  float bottom = 0.0f, top = 0.0f;
+  std::uint8_t area = kNavNotWalkable;  // of its top
+};
+
 struct NavGeometry {
   std::vector<glm::vec3> vertices;
   std::vector<std::uint32_t> indices;  // three per triangle, into vertices
   std::vector<std::uint8_t> areas;     // one per triangle: 0..31, or kNavNotWalkable
+  std::vector<NavSolidColumn> solids;  // filled by AddBox for boxes that stand upright
 
   std::size_t TriangleCount() const { return indices.size() / 3; }
 
@@ -36,7 +46,8 @@ struct NavGeometry {
   // determinant) has its triangles turned back so that they keep facing outward.
   void AddMesh(std::span<const glm::vec3> meshVertices, std::span<const std::uint32_t> meshIndices,
                std::uint8_t area, const glm::mat4& toWorld = glm::mat4(1.0f));
-  // A solid box of the given full size around centre, all six faces outward.
+  // A solid box of the given full size around centre, all six faces outward. Placed upright
+  // (turned about Y only) it is also kept as a solid column.
   void AddBox(const glm::vec3& centre, const glm::vec3& size, std::uint8_t area,
               const glm::mat4& toWorld = glm::mat4(1.0f));
 

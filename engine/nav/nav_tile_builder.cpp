@@ -51,6 +51,27 @@ std::array<glm::vec3, 4> ObstacleCorners(const NavObstacleBox& box) {
   return {box.centre - hx - hz, box.centre + hx - hz, box.centre + hx + hz, box.centre - hx + hz};
 }
 
+// Whether (x, z) lies inside a convex footprint given in order round it, either way round.
+bool InsideFootprint(const NavSolidColumn& c, float x, float z) {
+  bool anyLeft = false, anyRight = false;
+  for (int i = 0; i < 4; ++i) {
+    const glm::vec3& a = c.corners[i];
+    const glm::vec3& b = c.corners[(i + 1) % 4];
+    const float cross = (b.x - a.x) * (z - a.z) - (b.z - a.z) * (x - a.x);
+    anyLeft = anyLeft || cross > 0.0f;
+    anyRight = anyRight || cross < 0.0f;
+  }
+  return !(anyLeft && anyRight);
+}
+
+void FootprintBounds(const NavSolidColumn& c, glm::vec2& min, glm::vec2& max) {
+  min = max = glm::vec2(c.corners[0].x, c.corners[0].z);
+  for (const glm::vec3& v : c.corners) {
+    min = glm::min(min, glm::vec2(v.x, v.z));
+    max = glm::max(max, glm::vec2(v.x, v.z));
+  }
+}
+
 }  // namespace
 
 void FreeNavTileData(NavTileData& tile) {
@@ -117,6 +138,18 @@ void NavTileBuilder::SortTrianglesIntoTiles() {
   if (sorted_) return;
   sorted_ = true;
   tileTriangles_.assign(static_cast<size_t>(grid_.tilesX) * grid_.tilesZ, {});
+  tileSolids_.assign(tileTriangles_.size(), {});
+  for (size_t i = 0; i < geometry_.solids.size(); ++i) {
+    glm::vec2 min, max;
+    FootprintBounds(geometry_.solids[i], min, max);
+    int tx0, tz0, tx1, tz1;
+    if (!TilesTouching(min, max, tx0, tz0, tx1, tz1)) continue;
+    for (int tz = tz0; tz <= tz1; ++tz) {
+      for (int tx = tx0; tx <= tx1; ++tx) {
+        tileSolids_[static_cast<size_t>(tz) * grid_.tilesX + tx].push_back(static_cast<int>(i));
+      }
+    }
+  }
   const auto& verts = geometry_.vertices;
   for (size_t t = 0; t < geometry_.TriangleCount(); ++t) {
     const glm::vec3& a = verts[geometry_.indices[t * 3]];
@@ -172,7 +205,7 @@ bool NavTileBuilder::BuildTile(int tx, int tz, const std::vector<NavObstacleBox>
                                NavTileData& out, std::string& error) const {
   out = NavTileData{tx, tz, nullptr, 0};
   const std::vector<int>& triangles = tileTriangles_[static_cast<size_t>(tz) * grid_.tilesX + tx];
-  if (triangles.empty()) return true;
+  if (triangles.empty() && tileSolids_[static_cast<size_t>(tz) * grid_.tilesX + tx].empty()) return true;
 
   const NavBuildSettings& s = settings_;
   rcConfig cfg;
@@ -222,10 +255,34 @@ bool NavTileBuilder::BuildTile(int tx, int tz, const std::vector<NavObstacleBox>
                                      cfg.cs, cfg.ch)) {
     return fail("could not make the voxel field");
   }
-  if (!rcRasterizeTriangles(&ctx, &geometry_.vertices[0].x,
+  if (!tris.empty() && !rcRasterizeTriangles(&ctx, &geometry_.vertices[0].x,
                             static_cast<int>(geometry_.vertices.size()), tris.data(), areas.data(),
                             static_cast<int>(areas.size()), *solid, cfg.walkableClimb)) {
     return fail("could not voxelise the geometry");
+  }
+  // Solid boxes fill their columns, every voxel whose centre lies in the footprint.
+  for (int i : tileSolids_[static_cast<size_t>(tz) * grid_.tilesX + tx]) {
+    const NavSolidColumn& c = geometry_.solids[i];
+    glm::vec2 min, max;
+    FootprintBounds(c, min, max);
+    const int x0 = std::max(0, static_cast<int>(std::floor((min.x - cfg.bmin[0]) / cfg.cs)));
+    const int x1 = std::min(cfg.width - 1, static_cast<int>(std::floor((max.x - cfg.bmin[0]) / cfg.cs)));
+    const int z0 = std::max(0, static_cast<int>(std::floor((min.y - cfg.bmin[2]) / cfg.cs)));
+    const int z1 = std::min(cfg.height - 1, static_cast<int>(std::floor((max.y - cfg.bmin[2]) / cfg.cs)));
+    const int lo = std::clamp(static_cast<int>(std::floor((c.bottom - cfg.bmin[1]) / cfg.ch)), 0, RC_SPAN_MAX_HEIGHT - 1);
+    const int hi = std::clamp(static_cast<int>(std::ceil((c.top - cfg.bmin[1]) / cfg.ch)), lo + 1, RC_SPAN_MAX_HEIGHT);
+    const unsigned char area = c.area == kNavNotWalkable ? RC_NULL_AREA : RecastAreaOf(c.area);
+    for (int z = z0; z <= z1; ++z) {
+      for (int x = x0; x <= x1; ++x) {
+        const float cx = cfg.bmin[0] + (static_cast<float>(x) + 0.5f) * cfg.cs;
+        const float cz = cfg.bmin[2] + (static_cast<float>(z) + 0.5f) * cfg.cs;
+        if (!InsideFootprint(c, cx, cz)) continue;
+        if (!rcAddSpan(&ctx, *solid, x, z, static_cast<unsigned short>(lo), static_cast<unsigned short>(hi), area,
+                       cfg.walkableClimb)) {
+          return fail("could not fill a solid box");
+        }
+      }
+    }
   }
   // Kerbs and low steps stay walkable; ledges and spots without headroom do not.
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);

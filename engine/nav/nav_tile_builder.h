@@ -61,6 +61,7 @@ class NavTileBuilder {
   NavTileGrid grid_;
   std::vector<unsigned char> recastAreas_;      // per triangle: Recast area id
   std::vector<std::vector<int>> tileTriangles_;  // per tile: triangle numbers it touches
+  std::vector<std::vector<int>> tileSolids_;     // per tile: solid columns it touches
   bool sorted_ = false;
 };
 

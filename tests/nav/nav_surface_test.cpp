@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/trigonometric.hpp>
 #include <recastnavigation/DetourNavMesh.h>
 
@@ -273,6 +274,33 @@ TEST(NavSurfaceBuild, EmptyGeometryGivesASurfaceWithNothingOnIt) {
   NavPath path;
   EXPECT_FALSE(surface->CalculatePath({0, 0, 0}, {1, 0, 0}, kNavAllAreas, path));
   EXPECT_TRUE(surface->CalculateTriangulation().vertices.empty());
+}
+
+TEST(NavSurfaceBuild, AClosedBuildingHasNoGroundInsideItButItsFacesAloneWould) {
+  // A 6 x 6 x 3 m block on a floor: as an upright box it is solid to the ground. The same six
+  // faces given as a bare mesh (or a tipped box) enclose a room with 3 m of headroom.
+  NavGeometry solid;
+  AddFloor(solid, 0, 0, 20, 20);
+  AddBlock(solid, 4, 0, 6, 6);
+  NavGeometry faces = solid;
+  faces.solids.clear();
+  auto withColumn = BuildSurface(solid);
+  auto facesOnly = BuildSurface(faces);
+  ASSERT_TRUE(withColumn && facesOnly);
+  NavMeshHit hit;
+  EXPECT_FALSE(withColumn->SamplePosition({4, 0.1f, 0}, hit, 0.5f, kNavAllAreas));
+  EXPECT_TRUE(facesOnly->SamplePosition({4, 0.1f, 0}, hit, 0.5f, kNavAllAreas));
+  EXPECT_TRUE(withColumn->SamplePosition({-4, 0.1f, 0}, hit, 0.5f, kNavAllAreas));
+  // Upright but turned: still solid. Tipped over a little: faces only.
+  NavGeometry turned, tipped;
+  AddFloor(turned, 0, 0, 20, 20);
+  AddFloor(tipped, 0, 0, 20, 20);
+  const glm::mat4 yaw = glm::rotate(glm::mat4(1.0f), glm::radians(30.0f), glm::vec3(0, 1, 0));
+  const glm::mat4 tilt = glm::rotate(glm::mat4(1.0f), glm::radians(5.0f), glm::vec3(1, 0, 0));
+  turned.AddBox({4, 1.5f, 0}, {6, 3, 6}, kNavNotWalkable, yaw);
+  tipped.AddBox({4, 1.5f, 0}, {6, 3, 6}, kNavNotWalkable, tilt);
+  EXPECT_EQ(turned.solids.size(), 2u);
+  EXPECT_EQ(tipped.solids.size(), 1u) << "only the floor";
 }
 
 TEST(NavSurfaceBuild, SteepAndUnwalkableTrianglesCarryNoSurface) {
