@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -154,6 +155,25 @@ void AppendParams(std::vector<unsigned char>& out, const dtNavMeshParams& params
   put(params.maxPolys);
 }
 
+bool IsCacheFileName(const std::string& name) {
+  return name.size() == 28 && name.rfind("navmesh-", 0) == 0 && name.compare(24, 4, ".bin") == 0;
+}
+
+// Every edit of a scene's geometry makes a new file; the oldest go once there are more than
+// a handful, so the data folder does not fill up over a long development.
+void PruneOldFiles(const std::filesystem::path& dir) {
+  constexpr size_t kKeep = 8;
+  std::error_code ec;
+  std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (!entry.is_regular_file(ec) || !IsCacheFileName(entry.path().filename().string())) continue;
+    files.emplace_back(entry.last_write_time(ec), entry.path());
+  }
+  if (files.size() <= kKeep) return;
+  std::sort(files.begin(), files.end());
+  for (size_t i = 0; i + kKeep < files.size(); ++i) std::filesystem::remove(files[i].second, ec);
+}
+
 }  // namespace
 
 std::uint64_t NavContentHash(const NavGeometry& geometry, const NavBuildSettings& s) {
@@ -287,6 +307,7 @@ bool WriteNavCache(const std::filesystem::path& file, std::uint64_t hash,
     problem = "cannot put " + file.string() + " in place";
     return false;
   }
+  PruneOldFiles(file.parent_path());
   return true;
 }
 

@@ -124,6 +124,26 @@ TEST(NavSurfaceCache, ADamagedFileIsRebuiltAndReplaced) {
   EXPECT_TRUE(again->BuildInfo().fromCache);
 }
 
+TEST(NavSurfaceCache, OnlyTheNewestFilesAreKept) {
+  TempDir dir;
+  dir.Write("notes.txt", "not ours");
+  std::filesystem::path newest;
+  for (int i = 0; i < 11; ++i) {
+    NavGeometry g;
+    AddFloor(g, 0, 0, 6.0f + static_cast<float>(i), 6);
+    auto surface = BuildSurface(g, {}, dir.path());
+    ASSERT_TRUE(surface);
+    newest = surface->BuildInfo().cacheFile;
+  }
+  int cacheFiles = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().extension() == ".bin") ++cacheFiles;
+  }
+  EXPECT_EQ(cacheFiles, 8);
+  EXPECT_TRUE(std::filesystem::exists(newest));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "notes.txt"));
+}
+
 TEST(NavSurfaceCache, AnUnwritableFolderStillGivesASurface) {
   TempDir dir;
   const std::filesystem::path blocker = dir.path() / "not-a-folder";
