@@ -1,0 +1,54 @@
+#pragma once
+// What draws an object: Renderer is the part the game asks "is anyone looking at me?"
+// (isVisible), MeshRenderer draws one simple shape. The answer is worked out once a frame,
+// in the render phase, by the same code in a window and headless: the renderer is visible
+// when it is enabled on an active object and its world box meets the view volume of at
+// least one enabled camera whose culling mask holds the object's layer.
+#include <memory>
+
+#include "engine/core/component.h"
+#include "engine/core/mathf.h"
+#include "engine/render/geometry.h"
+
+namespace cc {
+
+class RenderSystem;
+struct Texture;
+
+class Renderer : public Behaviour {
+ public:
+  // Seen by some camera in the last render phase; false from the moment it is disabled.
+  bool isVisible() const { return visible_; }
+  // The box around what it draws, in world space.
+  virtual Bounds bounds() const = 0;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class RenderSystem;
+  bool visible_ = false;
+  int slot_ = -1;  // place in the render system's list
+};
+
+enum class MeshShape { Box, Cylinder, Sphere, Capsule, Plane };
+
+// One shape in the box `size` around `center`, in the object's space (its scale applies on
+// top): a box fills it; a sphere is the ellipsoid inside it; a cylinder and a capsule stand
+// along Y, as tall as the box and size.x across (a capsule's caps are half-spheres of that
+// width); a plane lies flat, size.x by size.z, facing +Y, with no thickness.
+class MeshRenderer : public Renderer {
+ public:
+  MeshShape shape = MeshShape::Box;
+  Vector3 size{1, 1, 1};    // local units, before the object's scale
+  Vector3 center{0, 0, 0};  // local offset of the shape's middle
+  Color color = Color::White();
+  std::shared_ptr<Texture> texture;  // optional picture wrapped over the shape
+
+  Bounds localBounds() const;
+  Bounds bounds() const override;
+  // The object's pose moved to the shape's centre: the shape's own frame in the world.
+  Matrix4 shapeToWorldMatrix() const;
+};
+
+}  // namespace cc

@@ -1,0 +1,127 @@
+#pragma once
+// The render side of the engine: keeps the screen size, the enabled cameras, renderers,
+// lights and particle systems, and once a frame (the render phase) moves the particles
+// on, answers every renderer's "is it visible" and writes the frame description that the
+// window's OpenGL renderer draws. Headless runs do all of this too; they just draw nothing.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+
+namespace cc {
+
+struct Texture;
+
+// ---- The frame description: plain data, valid until the next render phase ----
+
+struct CameraView {
+  const Camera* camera = nullptr;  // for identity only; do not keep
+  Matrix4 view{1};                 // world to camera (left-handed)
+  Matrix4 projection{1};           // camera to clip, depth -w..w
+  Rect pixelRect;                  // pixels from the top-left of the screen
+  Color clearColor;
+  LayerMask cullingMask;
+  int targetDisplay = 0;
+  float depth = 0;
+};
+
+struct ShapeDraw {
+  MeshShape shape = MeshShape::Box;
+  Matrix4 world{1};     // the shape's frame (its centre) in the world, object scale included
+  Vector3 size{1};      // the shape's box in its frame, as MeshRenderer describes it
+  Color color;
+  std::shared_ptr<Texture> texture;
+  int layer = 0;
+  // Bit i: cameras[i] of the frame sees it (the first 32 cameras); 0: no camera does.
+  std::uint32_t seenBy = 0;
+};
+
+struct LightDraw {
+  LightType type = LightType::Point;
+  Vector3 position{0};
+  Vector3 direction{0, 0, 1};  // where it shines (its object's forward)
+  Color color;
+  float intensity = 1;
+  float range = 10;
+  float spotAngle = 30;
+};
+
+struct ParticleDraw {
+  Vector3 position{0};
+  float size = 1;
+  Color color;
+  int layer = 0;
+};
+
+struct RenderFrame {
+  int screenWidth = 0;
+  int screenHeight = 0;
+  std::vector<CameraView> cameras;  // ascending depth: draw in this order
+  std::vector<LightDraw> lights;
+  std::vector<ShapeDraw> shapes;    // every enabled renderer on an active object
+  std::vector<ParticleDraw> particles;
+};
+
+class RenderSystem : public EngineSystem {
+ public:
+  using EngineSystem::EngineSystem;
+  // The render system of the current engine; null when no engine runs.
+  static RenderSystem* Current();
+
+  int Order() const override { return 400; }
+  void Render() override;
+
+  // The screen in pixels (the window's drawable size; 1280 x 720 headless).
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
+  // Sizes below 1 pixel are taken as 1.
+  void SetScreenSize(int width, int height);
+
+  const RenderFrame& Frame() const { return frame_; }
+  // Enabled cameras on active objects, in the order they came on.
+  const std::vector<Camera*>& cameras() const { return cameras_; }
+  const std::vector<Light*>& lights() const { return lights_; }
+  const std::vector<ParticleSystem*>& particleSystems() const { return particleSystems_; }
+  int rendererCount() const { return static_cast<int>(renderers_.size()); }
+  // Answers visibility now, without waiting for the render phase (what the phase computes).
+  bool SeenByAnyCamera(const Renderer& r) const;
+
+  // Components enter and leave with OnEnable and OnDisable.
+  void Add(Camera& c);
+  void Remove(Camera& c);
+  void Add(Light& l);
+  void Remove(Light& l);
+  void Add(Renderer& r);
+  void Remove(Renderer& r);
+  void Add(ParticleSystem& p);
+  void Remove(ParticleSystem& p);
+
+ private:
+  template <class T>
+  static void AddSlotted(std::vector<T*>& list, T& item);
+  template <class T>
+  static void RemoveSlotted(std::vector<T*>& list, T& item);
+
+  int screenWidth_ = 1280;
+  int screenHeight_ = 720;
+  std::vector<Camera*> cameras_;
+  std::vector<Light*> lights_;
+  std::vector<Renderer*> renderers_;
+  std::vector<ParticleSystem*> particleSystems_;
+  RenderFrame frame_;
+};
+
+// The screen as game code reads it.
+class Screen {
+ public:
+  static int width();
+  static int height();
+  static void SetResolution(int width, int height);
+};
+
+}  // namespace cc

@@ -1,0 +1,137 @@
+#include "engine/render/texture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/core/assets.h"
+
+// The image decoder is compiled into this file alone, with internal linkage, so that no
+// other part of the program can clash with its symbols.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_NO_HDR
+#define STBI_NO_LINEAR
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_ONLY_PNM
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace cc {
+namespace {
+
+// Pictures larger than this are refused before decoding: a UI picture or a shape's texture
+// has no business being bigger, and a damaged header must not make us reserve gigabytes.
+constexpr int kMaxSide = 8192;
+// Files larger than this are not read at all.
+constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+
+std::shared_ptr<Texture> Filled(const std::string& name, int side, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                bool disc) {
+  auto t = std::make_shared<Texture>();
+  t->path = name;
+  t->width = t->height = side;
+  t->pixels.resize(static_cast<size_t>(side) * side * 4);
+  const float c = (side - 1) * 0.5f;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      std::uint8_t* p = &t->pixels[(static_cast<size_t>(y) * side + x) * 4];
+      // A disc fades out over its last pixel so its rim is not jagged.
+      float alpha = 1;
+      if (disc) alpha = std::clamp(c + 0.5f - std::hypot(x - c, y - c), 0.0f, 1.0f);
+      p[0] = r;
+      p[1] = g;
+      p[2] = b;
+      p[3] = static_cast<std::uint8_t>(std::lround(alpha * 255));
+    }
+  return t;
+}
+
+std::shared_ptr<Texture> LoadTextureAsset(const std::string& path, std::string& error) {
+  if (path.rfind("gen:", 0) == 0) return GenerateTexture(path);
+  const std::filesystem::path file = Assets::Resolve(path);
+  if (file.empty()) {
+    error = "a picture path must stay inside the assets folder";
+    return nullptr;
+  }
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) {
+    error = "no such picture file";
+    return nullptr;
+  }
+  if (size > kMaxFileBytes) {
+    error = "the picture file is larger than 64 MB";
+    return nullptr;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    error = "the picture file cannot be read";
+    return nullptr;
+  }
+  return DecodeTexture(path, bytes, error);
+}
+
+const bool registered = [] {
+  Assets::RegisterLoader<Texture>(LoadTextureAsset);
+  return true;
+}();
+
+}  // namespace
+
+std::shared_ptr<Texture> DecodeTexture(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                                       std::string& error) {
+  if (bytes.empty() || bytes.size() > kMaxFileBytes) {
+    error = bytes.empty() ? "the picture file is empty" : "the picture file is larger than 64 MB";
+    return nullptr;
+  }
+  const int length = static_cast<int>(bytes.size());
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels)) {
+    error = "not a picture this game reads (PNG, JPEG, BMP, TGA or PNM)";
+    return nullptr;
+  }
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+    error = "the picture is " + std::to_string(w) + "x" + std::to_string(h) + "; at most 8192 a side";
+    return nullptr;
+  }
+  stbi_uc* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);
+  if (!data) {
+    error = std::string("the picture is damaged (") + stbi_failure_reason() + ")";
+    return nullptr;
+  }
+  auto t = std::make_shared<Texture>();
+  t->path = path;
+  t->width = w;
+  t->height = h;
+  t->pixels.assign(data, data + static_cast<size_t>(w) * h * 4);
+  stbi_image_free(data);
+  return t;
+}
+
+std::shared_ptr<Texture> GenerateTexture(const std::string& name) {
+  if (name.rfind("gen:", 0) != 0 || name.size() == 4) return nullptr;
+  if (name == "gen:white") return Filled(name, 4, 255, 255, 255, false);
+  if (name == "gen:disc") return Filled(name, 32, 255, 255, 255, true);
+  // Any other name: a tile in a colour of its own (FNV-1a of the name), bright enough to
+  // tell apart on a dark menu.
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char ch : name) hash = (hash ^ ch) * 16777619u;
+  auto channel = [&](int shift) { return static_cast<std::uint8_t>(96 + ((hash >> shift) & 0xff) * 159 / 255); };
+  return Filled(name, 16, channel(0), channel(8), channel(16), false);
+}
+
+}  // namespace cc

@@ -1,0 +1,418 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/camera.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/rect_layout.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+
+namespace cc {
+namespace {
+
+AutoSystem<UISystem> autoSystem;
+
+Color Tint(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// Z rotation in (-180, 180]: a needle turned to -150 reads back as 210 from the Euler angles.
+float SignedZ(const Transform& t) { return mathf::DeltaAngle(0, t.localEulerAngles().z); }
+
+// "a/b/c" names the object c whose parent is b whose parent is a, as GameObject::Find has it.
+bool PathEndsWith(const GameObject& o, std::string_view path) {
+  const Transform* t = &o.transform();
+  while (!path.empty()) {
+    size_t slash = path.rfind('/');
+    std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (!t || t->gameObject().name != last) return false;
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    t = t->parent();
+  }
+  return true;
+}
+
+template <class T>
+T* FindAt(Engine& engine, const std::string& path) {
+  if (path.empty()) return nullptr;
+  for (auto& o : engine.objects())
+    if (o->activeInHierarchy() && PathEndsWith(*o, path))
+      if (T* c = o->GetComponent<T>()) return c;
+  return nullptr;
+}
+
+Camera* MainCamera(Engine& engine) {
+  for (Camera* c : engine.System<RenderSystem>().cameras())
+    if (c->CompareTag("MainCamera")) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+// Where a widget is: its own rectangle, unscaled, in its parent's frame, and the map from
+// that frame to canvas units (scale, then offset) that the scales of it and its ancestors
+// make. Rotation only turns what is drawn.
+struct UISystem::Placement {
+  Rect rect;
+  Vector2 scale{1, 1};
+  Vector2 offset{0, 0};
+  float rotation = 0;
+  Vector2 pivot{0.5f, 0.5f};
+
+  Rect CanvasRect() const {
+    Rect r{offset.x + scale.x * rect.x, offset.y + scale.y * rect.y, scale.x * rect.width, scale.y * rect.height};
+    if (r.width < 0) r.x += r.width, r.width = -r.width;  // a mirrored widget still covers its box
+    if (r.height < 0) r.y += r.height, r.height = -r.height;
+    return r;
+  }
+  Vector2 CanvasPivot() const {
+    Vector2 p{rect.x + pivot.x * rect.width, rect.y + pivot.y * rect.height};
+    return offset + scale * p;
+  }
+  Placement Child(const GameObject& child) const {
+    Placement c;
+    const RectLayout* layout = child.GetComponent<RectLayout>();
+    c.rect = layout ? layout->Place(rect) : rect;
+    c.pivot = layout ? layout->pivot : Vector2(0.5f, 0.5f);
+    const Vector3 s3 = child.transform().localScale();
+    const Vector2 s(s3.x, s3.y);
+    const Vector2 p{c.rect.x + c.pivot.x * c.rect.width, c.rect.y + c.pivot.y * c.rect.height};
+    c.scale = scale * s;
+    c.offset = offset + scale * p * (Vector2(1, 1) - s);
+    c.rotation = rotation + SignedZ(child.transform());
+    return c;
+  }
+};
+
+// How one root canvas's units land on the screen.
+struct UISystem::CanvasFrame {
+  Vector2 origin{0, 0};  // screen point of canvas unit (0, 0)
+  Vector2 scale{1, 1};   // pixels per canvas unit
+  Rect units;            // the canvas's own rectangle in canvas units
+  int sortingOrder = 0;
+
+  Rect ToScreen(const Rect& r) const {
+    return {origin.x + r.x * scale.x, origin.y + r.y * scale.y, r.width * scale.x, r.height * scale.y};
+  }
+  Vector2 ToScreen(Vector2 p) const { return origin + p * scale; }
+};
+
+UISystem::UISystem(Engine& engine) : EngineSystem(engine) {}
+UISystem::~UISystem() = default;
+
+UISystem* UISystem::Current() {
+  Engine* e = Engine::CurrentOrNull();
+  return e ? &e->System<UISystem>() : nullptr;
+}
+
+void UISystem::Add(Canvas& canvas) {
+  if (std::find(canvases_.begin(), canvases_.end(), &canvas) == canvases_.end()) canvases_.push_back(&canvas);
+}
+void UISystem::Remove(Canvas& canvas) {
+  canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), &canvas), canvases_.end());
+}
+
+void UISystem::Render() {
+  overlay_.clear();
+  guiColor = Color::White();
+}
+
+void UISystem::GUI() {
+  Layout();
+  frame_.overlay = std::move(overlay_);
+  overlay_.clear();
+}
+
+std::optional<UISystem::CanvasFrame> UISystem::FrameOf(Canvas& root) {
+  const RenderSystem& render = engine_.System<RenderSystem>();
+  const int w = render.screenWidth(), h = render.screenHeight();
+  CanvasFrame f;
+  f.sortingOrder = root.sortingOrder;
+  if (root.renderMode == RenderMode::ScreenSpaceOverlay) {
+    const float s = root.ScaleFor(w, h);
+    f.scale = {s, s};
+    f.units = {0, 0, w / s, h / s};
+    return f;
+  }
+  // A world canvas: project its corners through the main camera; it shows only when all
+  // four are in front of the camera.
+  Camera* camera = MainCamera(engine_);
+  const Vector2 size = root.referenceResolution;
+  if (!camera || size.x <= 0 || size.y <= 0) return std::nullopt;
+  const Transform& t = root.transform();
+  Vector2 lo(INFINITY), hi(-INFINITY);
+  for (int corner = 0; corner < 4; ++corner) {
+    const float u = (corner & 1) ? 0.5f : -0.5f, v = (corner & 2) ? 0.5f : -0.5f;
+    const Vector3 world = t.TransformPoint(Vector3(u * size.x, -v * size.y, 0));
+    const Vector3 screen = camera->WorldToScreenPoint(world);
+    if (screen.z < camera->nearClipPlane) return std::nullopt;
+    lo = glm::min(lo, Vector2(screen));
+    hi = glm::max(hi, Vector2(screen));
+  }
+  f.origin = lo;
+  f.scale = (hi - lo) / size;
+  f.units = {0, 0, size.x, size.y};
+  return f;
+}
+
+bool UISystem::IsShown(Canvas& canvas) {
+  for (const Transform* t = &canvas.transform(); t; t = t->parent())
+    if (Canvas* c = t->gameObject().GetComponent<Canvas>(); c && !c->isActiveAndEnabled()) return false;
+  Canvas& root = canvas.rootCanvas();
+  return root.targetDisplay == display_ && FrameOf(root).has_value();
+}
+
+void UISystem::Layout() {
+  const RenderSystem& render = engine_.System<RenderSystem>();
+  frame_.screenWidth = render.screenWidth();
+  frame_.screenHeight = render.screenHeight();
+  frame_.widgets.clear();
+
+  struct Root {
+    Canvas* canvas;
+    CanvasFrame frame;
+  };
+  std::vector<Root> roots;
+  for (Canvas* c : canvases_) {
+    if (!c->isRootCanvas() || c->targetDisplay != display_) continue;
+    if (auto f = FrameOf(*c)) roots.push_back({c, *f});
+  }
+  // World canvases sit in the scene, behind everything on the screen; then by sorting
+  // order, then in the order the canvases were made.
+  std::stable_sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) {
+    const bool aWorld = a.canvas->renderMode == RenderMode::WorldSpace;
+    const bool bWorld = b.canvas->renderMode == RenderMode::WorldSpace;
+    if (aWorld != bWorld) return aWorld;
+    if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
+    return a.canvas->serial() < b.canvas->serial();
+  });
+  for (const Root& r : roots) {
+    Placement whole;
+    whole.rect = r.frame.units;
+    Visit(r.canvas->gameObject(), whole, r.frame, frame_.widgets);
+  }
+}
+
+void UISystem::Visit(GameObject& object, const Placement& place, const CanvasFrame& frame,
+                     std::vector<UIDrawItem>& out) {
+  Emit(object, place, frame, out);
+  for (Transform* child : object.transform().children()) {
+    GameObject& o = child->gameObject();
+    if (!o.activeInHierarchy()) continue;
+    if (Canvas* inner = o.GetComponent<Canvas>(); inner && !inner->enabled()) continue;
+    Visit(o, place.Child(o), frame, out);
+  }
+}
+
+void UISystem::Emit(GameObject& object, const Placement& place, const CanvasFrame& frame,
+                    std::vector<UIDrawItem>& out) {
+  const Rect screen = frame.ToScreen(place.CanvasRect());
+  const float pixelsPerUnit = frame.scale.y * std::fabs(place.scale.y);
+  auto item = [&](UIDrawKind kind) {
+    UIDrawItem d;
+    d.kind = kind;
+    d.object = &object;
+    d.rect = screen;
+    d.pivot = frame.ToScreen(place.CanvasPivot());
+    d.rotation = place.rotation;
+    d.sortingOrder = frame.sortingOrder;
+    return d;
+  };
+  const Button* button = object.GetComponent<Button>();
+  const bool pressable = !button || (button->interactable && button->enabled());
+  const Color buttonTint = !button ? Color::White() : pressable ? button->normalColor : button->disabledColor;
+  bool drewPicture = false;
+
+  for (auto& c : object.components()) {
+    Component* comp = c.get();
+    if (auto* image = dynamic_cast<Image*>(comp)) {
+      if (!image->enabled()) continue;
+      UIDrawItem d = item(UIDrawKind::Image);
+      d.color = Tint(image->color, buttonTint);
+      d.texture = image->sprite;
+      d.preserveAspect = image->preserveAspect;
+      d.fill = mathf::Clamp01(image->fillAmount);
+      d.raycastTarget = image->raycastTarget;
+      d.interactable = pressable;
+      out.push_back(std::move(d));
+      drewPicture = true;
+    } else if (auto* text = dynamic_cast<Text*>(comp)) {
+      if (!text->enabled()) continue;
+      UIDrawItem d = item(UIDrawKind::Text);
+      d.color = text->color;
+      d.text = text->text;
+      d.fontSize = text->fontSize * pixelsPerUnit;
+      d.alignment = text->alignment;
+      d.raycastTarget = text->raycastTarget;
+      out.push_back(std::move(d));
+    } else if (auto* slider = dynamic_cast<Slider*>(comp)) {
+      if (!slider->enabled()) continue;
+      UIDrawItem d = item(UIDrawKind::Slider);
+      d.color = slider->fillColor;
+      d.backgroundColor = slider->backgroundColor;
+      d.fill = slider->normalizedValue();
+      d.interactable = slider->interactable;
+      out.push_back(std::move(d));
+    } else if (auto* field = dynamic_cast<InputField*>(comp)) {
+      if (!field->enabled()) continue;
+      UIDrawItem d = item(UIDrawKind::InputField);
+      d.placeholder = field->text().empty();
+      d.text = d.placeholder ? field->placeholder : field->text();
+      d.color = d.placeholder ? field->placeholderColor : field->textColor;
+      d.backgroundColor = field->color;
+      d.fontSize = field->fontSize * pixelsPerUnit;
+      d.alignment = TextAnchor::MiddleLeft;
+      d.interactable = field->interactable;
+      d.focused = focused_.Get() == field;
+      out.push_back(std::move(d));
+    }
+  }
+  // A button with no picture of its own still shows (and takes clicks) as a plain box.
+  if (button && button->enabled() && !drewPicture) {
+    UIDrawItem d = item(UIDrawKind::Button);
+    d.color = buttonTint;
+    d.interactable = pressable;
+    out.push_back(std::move(d));
+  }
+}
+
+std::optional<UISystem::Placement> UISystem::PlacementOf(const GameObject& object, CanvasFrame* frameOut) {
+  if (!object.activeInHierarchy()) return std::nullopt;
+  std::vector<const GameObject*> chain;  // the object up to its root canvas
+  Canvas* root = nullptr;
+  for (const Transform* t = &object.transform(); t; t = t->parent()) {
+    chain.push_back(&t->gameObject());
+    if (Canvas* c = t->gameObject().GetComponent<Canvas>()) {
+      if (!c->enabled()) return std::nullopt;
+      root = c;
+    }
+  }
+  if (!root || root->targetDisplay != display_) return std::nullopt;
+  auto frame = FrameOf(*root);
+  if (!frame) return std::nullopt;
+  while (chain.back() != &root->gameObject()) chain.pop_back();
+  Placement place;
+  place.rect = frame->units;
+  for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) place = place.Child(**it);
+  if (frameOut) *frameOut = *frame;
+  return place;
+}
+
+std::optional<Rect> UISystem::ScreenRect(const GameObject& object) {
+  CanvasFrame frame;
+  auto place = PlacementOf(object, &frame);
+  if (!place) return std::nullopt;
+  return frame.ToScreen(place->CanvasRect());
+}
+
+// ---- Clicks ----
+
+bool UISystem::ClickPath(const std::string& path) {
+  Button* button = FindAt<Button>(engine_, path);
+  if (!button || !button->IsInteractable()) return false;
+  Canvas* canvas = button->GetComponentInParent<Canvas>();
+  if (!canvas || !IsShown(*canvas)) return false;
+  return button->Press();
+}
+
+UIHit UISystem::HitTest(Vector2 point) {
+  Layout();
+  UIHit hit;
+  for (auto it = frame_.widgets.rbegin(); it != frame_.widgets.rend(); ++it) {
+    if (!it->raycastTarget || !it->rect.Contains(point)) continue;
+    GameObject* object = it->object.Get();
+    if (!object) continue;
+    hit.object = object;
+    // The control is the nearest one at or above the widget that stopped the click: a
+    // button's label or picture presses the button.
+    for (Transform* t = &object->transform(); t; t = t->parent()) {
+      GameObject& o = t->gameObject();
+      if (auto* b = o.GetComponent<Button>()) {
+        if (b->IsInteractable()) hit.button = b;
+        break;
+      }
+      if (auto* s = o.GetComponent<Slider>()) {
+        if (s->interactable && s->isActiveAndEnabled()) hit.slider = s;
+        break;
+      }
+      if (auto* f = o.GetComponent<InputField>()) {
+        if (f->interactable && f->isActiveAndEnabled()) hit.field = f;
+        break;
+      }
+      if (o.GetComponent<Canvas>()) break;
+    }
+    return hit;
+  }
+  return hit;
+}
+
+void UISystem::SetSliderFromPoint(Slider& slider, Vector2 point) {
+  auto rect = ScreenRect(slider.gameObject());
+  if (!rect || rect->width <= 0) return;
+  slider.SetNormalizedValue((point.x - rect->x) / rect->width);
+}
+
+void UISystem::PointerDown(Vector2 point) {
+  UIHit hit = HitTest(point);
+  if (focused_.Get() != hit.field) Focus(hit.field);
+  pressed_ = hit.button;
+  dragging_ = hit.slider;
+  if (hit.button) hit.button->PointerDown();
+  if (hit.slider) SetSliderFromPoint(*hit.slider, point);
+}
+
+void UISystem::PointerMove(Vector2 point) {
+  if (Slider* s = dragging_.Get(); s && s->interactable && s->isActiveAndEnabled()) SetSliderFromPoint(*s, point);
+}
+
+void UISystem::PointerUp(Vector2 point) {
+  Button* pressed = pressed_.Get();
+  pressed_ = nullptr;
+  dragging_ = nullptr;
+  if (!pressed) return;
+  pressed->PointerUp();
+  // A click is a press and a release on the same button; sliding off it cancels.
+  if (HitTest(point).button == pressed) pressed->Press();
+}
+
+InputField* UISystem::focusedField() const { return focused_.Get(); }
+
+void UISystem::Focus(InputField* field) {
+  InputField* before = focused_.Get();
+  focused_ = field;
+  if (before && before != field) before->EndEdit();
+}
+
+bool UISystem::TypeText(std::string_view typed) {
+  InputField* f = focused_.Get();
+  return f && f->Type(typed);
+}
+
+bool UISystem::Backspace() {
+  InputField* f = focused_.Get();
+  return f && f->Backspace();
+}
+
+bool UISystem::SubmitText() {
+  InputField* f = focused_.Get();
+  if (!f) return false;
+  focused_ = nullptr;
+  return f->EndEdit();
+}
+
+bool UI::ClickPath(Engine& engine, const std::string& path) { return engine.System<UISystem>().ClickPath(path); }
+
+bool UI::EnterText(Engine& engine, const std::string& path, const std::string& text) {
+  InputField* field = FindAt<InputField>(engine, path);
+  if (!field || !field->interactable || !field->isActiveAndEnabled()) return false;
+  Canvas* canvas = field->GetComponentInParent<Canvas>();
+  if (!canvas || !engine.System<UISystem>().IsShown(*canvas)) return false;
+  field->SetText(text);
+  return field->EndEdit();
+}
+
+}  // namespace cc
