@@ -301,7 +301,14 @@ bool NavCrowd::MoveAgent(NavAgentId id, const glm::vec3& position) {
   Agent* a = Find(id);
   if (!a || !Finite3(position)) return false;
   dtCrowdAgent* ag = crowd_->getEditableAgent(a->index);
-  if (ag->state != DT_CROWDAGENT_STATE_WALKING || glm::distance(Vec(ag->npos), position) > kFollowLimit ||
+  if (ag->state == DT_CROWDAGENT_STATE_INVALID) {
+    if (Warp(id, position)) return true;
+    // Still off the surface (a robot coming down on its parachute, say): the agent keeps up
+    // with its body, so that Update puts it on the ground once the ground is near.
+    std::copy(&position.x, &position.x + 3, ag->npos);
+    return false;
+  }
+  if (glm::distance(Vec(ag->npos), position) > kFollowLimit ||
       !ag->corridor.movePosition(&position.x, surface_.DetourQuery(), crowd_->getFilter(a->filter))) {
     return Warp(id, position);
   }

@@ -62,7 +62,8 @@ class NavCrowd {
   // again to its destination from there.
   bool Warp(NavAgentId id, const glm::vec3& position);
   // Something else moved the agent's body (a push, a physics step): the agent follows along
-  // the surface, keeping its path. A move of more than a couple of metres is a warp.
+  // the surface, keeping its path. A move of more than a couple of metres is a warp. An agent
+  // off the surface goes along with its body and steps on where the ground comes near.
   bool MoveAgent(NavAgentId id, const glm::vec3& position);
 
   // One step of the crowd: plans waiting paths, steers and moves every agent by dt seconds.

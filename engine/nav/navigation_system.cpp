@@ -203,7 +203,9 @@ void NavigationSystem::AnimationUpdate(float dt) {
     }
     if (agent->updatePosition) {
       const Vector3 at = agent->transform().position();
-      if (glm::distance(at, agent->written_) > kMovedElsewhere) crowd_->MoveAgent(agent->id_, at);
+      if (!crowd_->IsOnNavMesh(agent->id_) || glm::distance(at, agent->written_) > kMovedElsewhere) {
+        crowd_->MoveAgent(agent->id_, at);
+      }
     }
   }
   if (dt > 0.0f) crowd_->Update(dt);

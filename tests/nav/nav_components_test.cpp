@@ -203,6 +203,31 @@ TEST(NavComponents, AnObjectMovedByOthersTakesItsAgentAlongAndThePathStays) {
   EXPECT_LT(agent->transform().position().x, frozen.x - 1);
 }
 
+TEST(NavComponents, AnAgentAboveTheGroundStepsOnWhenItsObjectComesDown) {
+  Engine engine;
+  AddFloor(engine, {0, 0, 0}, {20, 0, 20});
+  NavMeshAgent* robot = AddWalker(engine, {2, 12, 2});
+  EXPECT_FALSE(robot->isOnNavMesh());
+  EXPECT_FALSE(robot->SetDestination({-5, 0, -5}));
+  // Falling (the physics would move it), the agent goes along and lands with it.
+  int landedAt = -1;
+  for (int i = 0; i < 60 && landedAt < 0; ++i) {
+    robot->transform().SetPosition(robot->transform().position() - Vector3(0, 0.25f, 0));
+    engine.RunFrames(1);
+    if (robot->isOnNavMesh()) landedAt = i;
+    if (landedAt < 0) {
+      ASSERT_FLOAT_EQ(robot->transform().position().y, 12 - 0.25f * static_cast<float>(i + 1))
+          << "the object is left alone while off the surface";
+    }
+  }
+  ASSERT_GE(landedAt, 0);
+  EXPECT_LT(robot->transform().position().y, 2.5f);
+  EXPECT_NEAR(robot->nextPosition().x, 2, 0.1f);
+  ASSERT_TRUE(robot->SetDestination({-5, 0, -5}));
+  engine.RunSeconds(4);
+  EXPECT_LT(glm::distance(robot->transform().position(), Vector3(-5, 0, -5)), 0.3f);
+}
+
 TEST(NavComponents, ADisabledAgentIgnoresCallsAndStartsAfreshWhenEnabled) {
   Engine engine;
   AddFloor(engine, {0, 0, 0}, {20, 0, 20});
