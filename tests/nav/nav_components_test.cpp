@@ -63,6 +63,9 @@ class NavScenes : public ::testing::Test {
        "components": [{"type": "NavMeshSource", "vertices": [[-2, 0, -2], [-2, 0, 2], [2, 0, 2], [2, 0, -2]],
                        "indices": [0, 1, 2, 0, 2, 3], "area": 3}]},
       {"name": "Bad", "components": [{"type": "NavMeshSource", "area": 40}]},
+      {"name": "Barrier", "position": [0, 0, -8],
+       "components": [{"type": "NavMeshObstacle", "center": [0, 1, 0], "size": [6, 2, 1],
+                       "carveOnlyStationary": false, "carvingMoveThreshold": 0.2, "carvingTimeToStationary": 2}]},
       {"name": "Walker", "position": [-10, 0, 0],
        "components": [{"type": "NavMeshAgent", "speed": 4, "stoppingDistance": 0.5, "areaMask": 1}]}]})");
     dir.Write("bare.json", R"({"objects": [{"name": "Nothing"}]})");
@@ -96,6 +99,13 @@ TEST_F(NavScenes, TheSceneSourcesMakeTheSurfaceWhichIsCachedForTheNextLoad) {
     ASSERT_TRUE(NavMesh::SamplePosition({-8, 0.3f, 8}, hit, 0.5f, NavMesh::AllAreas));
     EXPECT_EQ(hit.mask, 1u << 3) << "the pond mesh is area 3";
     EXPECT_FALSE(NavMesh::SamplePosition({-8, 0.3f, 8}, hit, 0.5f, 1 << 0));
+    auto* barrier = GameObject::Find("Barrier")->GetComponent<NavMeshObstacle>();
+    EXPECT_FLOAT_EQ(barrier->carvingTimeToStationary, 2);
+    EXPECT_TRUE(Walkable({2.5f, 0, -8}));
+    engine.RunFrames(1);
+    EXPECT_TRUE(barrier->isCarving()) << "it may cut at once, standing or not";
+    EXPECT_FALSE(Walkable({2.5f, 0, -8}));
+    EXPECT_TRUE(Walkable({2.5f, 0, -6.5f}));
 
     auto* walker = GameObject::Find("Walker")->GetComponent<NavMeshAgent>();
     EXPECT_FLOAT_EQ(walker->speed, 4);
