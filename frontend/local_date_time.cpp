@@ -1,6 +1,5 @@
 #include "frontend/local_date_time.h"
 
-#include <cstdlib>
 #include <iomanip>
 #include <sstream>
 
@@ -65,16 +64,14 @@ std::string FormatGeneralDateTime(const LocalDateTime& when, const std::locale& 
 
 std::optional<LocalDateTime> ParseGeneralDateTime(const std::string& text, const std::locale& locale) {
   std::tm tm{};
-  tm.tm_mday = 0;  // stays 0 when the reader never found a day
   std::istringstream in(text);
   in.imbue(locale);
   in >> std::get_time(&tm, "%x %X");
-  if (in.fail() || tm.tm_mday == 0) return std::nullopt;
-  in >> std::ws;
-  if (!in.eof()) return std::nullopt;  // more than a date and a time
+  if (in.fail()) return std::nullopt;
   LocalDateTime when = FromTm(tm);
-  // A day the calendar does not have ("02/31/26") would come back as another day.
-  if (when.Plus(0) != when) return std::nullopt;
+  // The reader is forgiving (a missing time reads as midnight, a 31st of February rolls on),
+  // so only a text that the same locale would write for that moment counts as read.
+  if (when.Plus(0) != when || FormatGeneralDateTime(when, locale) != text) return std::nullopt;
   return when;
 }
 

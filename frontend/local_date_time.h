@@ -38,8 +38,9 @@ std::locale UserTimeLocale();
 // Short date, a space, long time, in the locale's own patterns ("12/23/2026 03:04:05 PM" in
 // en_US, "23.12.2026 15:04:05" in de_DE, "12/23/26 15:04:05" in C).
 std::string FormatGeneralDateTime(const LocalDateTime& when, const std::locale& locale);
-// Reads text written by FormatGeneralDateTime with the same locale. Nothing when the text is
-// not a whole date and time in that locale's patterns (left-over characters included).
+// Reads text written by FormatGeneralDateTime with the same locale. Nothing unless the text is
+// exactly what that locale writes for some moment (a date alone, extra characters, another
+// locale's order, a day the calendar lacks: all unreadable).
 std::optional<LocalDateTime> ParseGeneralDateTime(const std::string& text, const std::locale& locale);
 
 // Whole days from `from` to `to` on the wall clock, truncated towards zero: 24 h up to but not
