@@ -15,7 +15,7 @@ const Enum<LightType> typeNames({{"Spot", LightType::Spot},
                                  {"point", LightType::Point}});
 
 const auto registration = Register<Light>("Light")
-                              .Field("type", &Light::type)
+                              .Field("lightType", &Light::type)  // "type" names the component in a scene file
                               .Field("color", &Light::color)
                               .Field("intensity", &Light::intensity)
                               .Field("range", &Light::range)

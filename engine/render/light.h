@@ -10,7 +10,7 @@ enum class LightType { Spot, Directional, Point };
 
 class Light : public Behaviour {
  public:
-  LightType type = LightType::Point;
+  LightType type = LightType::Point;  // "lightType" in scene files
   Color color = Color::White();
   float intensity = 1;   // brightness multiplier; 0 gives no light
   float range = 10;      // world units a point or spot light reaches

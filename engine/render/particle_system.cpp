@@ -44,6 +44,7 @@ void ParticleSystem::ForTree(bool withChildren, F&& f) {
 void ParticleSystem::Play(bool withChildren) {
   ForTree(withChildren, [](ParticleSystem& p) {
     if (!p.gameObject().activeInHierarchy()) return;  // an effect that is switched off stays off
+    p.awakePending_ = false;
     if (!p.emitting_) {
       p.time_ = 0;
       p.pending_ = 0;
@@ -55,6 +56,7 @@ void ParticleSystem::Play(bool withChildren) {
 
 void ParticleSystem::Stop(bool withChildren, bool clear) {
   ForTree(withChildren, [clear](ParticleSystem& p) {
+    p.awakePending_ = false;
     p.emitting_ = false;
     p.playing_ = false;
     p.pending_ = 0;
@@ -90,6 +92,10 @@ void ParticleSystem::EmitOne() {
 }
 
 void ParticleSystem::Simulate(float dt) {
+  if (awakePending_) {
+    awakePending_ = false;
+    if (playOnAwake) Play(false);
+  }
   if (dt <= 0) return;
 
   const float fall = -kGravity * gravityModifier * dt;
@@ -124,12 +130,15 @@ void ParticleSystem::Simulate(float dt) {
 
 void ParticleSystem::OnEnable() {
   gameObject().engine().System<RenderSystem>().Add(*this);
-  if (playOnAwake) Play(false);
+  // Started in the next render phase, so that whoever made or switched on the effect can
+  // still set it up, or stop it, first.
+  awakePending_ = true;
 }
 
 void ParticleSystem::OnDisable() {
   if (auto* r = gameObject().engine().FindSystem<RenderSystem>()) r->Remove(*this);
   Stop(false, true);
+  awakePending_ = false;
 }
 
 }  // namespace cc

@@ -28,7 +28,7 @@ struct Particle {
 
 class ParticleSystem : public Component {
  public:
-  bool playOnAwake = true;   // starts when its object comes on
+  bool playOnAwake = true;   // starts in the first render phase after its object comes on
   bool loop = true;          // false: emits for `duration` seconds, then winds down
   float duration = 5;        // seconds of one emission cycle
   float startLifetime = 5;   // seconds
@@ -74,6 +74,7 @@ class ParticleSystem : public Component {
   std::vector<Particle> particles_;
   bool playing_ = false;
   bool emitting_ = false;
+  bool awakePending_ = false;  // on, but not yet through a render phase
   float time_ = 0;
   float pending_ = 0;  // fraction of a particle owed to the next frame
   int slot_ = -1;

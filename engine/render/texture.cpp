@@ -60,7 +60,11 @@ std::shared_ptr<Texture> Filled(const std::string& name, int side, std::uint8_t 
 }
 
 std::shared_ptr<Texture> LoadTextureAsset(const std::string& path, std::string& error) {
-  if (path.rfind("gen:", 0) == 0) return GenerateTexture(path);
+  if (path.rfind("gen:", 0) == 0) {
+    if (auto t = GenerateTexture(path)) return t;
+    error = "a generated picture needs a name after \"gen:\"";
+    return nullptr;
+  }
   const std::filesystem::path file = Assets::Resolve(path);
   if (file.empty()) {
     error = "a picture path must stay inside the assets folder";
