@@ -129,6 +129,10 @@ InterstitialAd* AdsManager::InterstitialSlot(int slot) const {
   return const_cast<AdsManager*>(this)->SlotObject(slot).get();
 }
 
+int AdsManager::InterstitialRequests(int slot) const {
+  return slot < 1 || slot > 3 ? 0 : requests_[slot - 1];
+}
+
 std::string AdsManager::BannerUnitId() const {
   return TestMode ? SimulatedAdNetwork::Default().Settings().testBannerUnitId : bannerId;
 }
@@ -144,6 +148,7 @@ void AdsManager::RequestInterstitial(int slot) {
   DropAd(ad);
   ad = std::make_unique<InterstitialAd>(InterstitialUnitId(slot));
   available = false;
+  ++requests_[slot - 1];
 
   // Called on the network's thread: one flag or one log line each, nothing else.
   const std::string suffix = slot == 1 ? "" : " " + std::to_string(slot);

@@ -61,6 +61,7 @@ class AdsManager : public Behaviour {
   bool AdsAllowed() const { return canCAllAds; }
   bool InterstitialAvailable(int slot) const;  // slot 1..3
   InterstitialAd* InterstitialSlot(int slot) const;
+  int InterstitialRequests(int slot) const;  // requests of slot 1..3 so far this run
   BannerView* CurrentBanner() const { return bannerView.get(); }
   // The unit id a request of the banner or of slot 1..3 uses now (TestMode applied).
   std::string BannerUnitId() const;
@@ -95,6 +96,7 @@ class AdsManager : public Behaviour {
   std::atomic<bool> InterstitialAvailable3{false};
   std::unique_ptr<BannerView> bannerView;
   bool started_ = false;  // only the surviving manager runs its start-up
+  int requests_[3] = {0, 0, 0};
 };
 
 }  // namespace cc
