@@ -138,7 +138,12 @@ void VehicleSelection::Update() {
   Transform& cam = mainCam->transform();
   Transform& pose = targetCamPoint->transform();
   float t = mathf::Clamp01(Time::deltaTime() * static_cast<float>(smoothMove));
-  cam.SetPosition(mathf::Lerp(cam.position(), pose.position(), t));
+  Vector3 from = cam.position();
+  Vector3 to = mathf::Lerp(from, pose.position(), t);
+  // Close in, a fraction of the rest each frame takes less than a float can hold and the
+  // camera would hang a hair away from the pose for ever: from there it steps onto it.
+  if (to == from) to = pose.position();
+  cam.SetPosition(to);
   cam.SetRotation(mathf::Slerp(cam.rotation(), pose.rotation(), t));
   if (mathf::SqrMagnitude(cam.position() - pose.position()) < 1e-10f) changeCamNow = false;
 }
