@@ -1,0 +1,183 @@
+// Clicking widgets: a scene's button bound to a method with an argument, clicked by its
+// object path and by the pointer; clicks that must do nothing (greyed out, switched off,
+// hidden, on another display); and which widget a pointer reaches when several overlap.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/core/engine.h"
+#include "engine/core/scene_file.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_layout.h"
+#include "engine/ui/ui_system.h"
+#include "support/temp_dir.h"
+#include "ui_test_support.h"
+
+namespace cc {
+namespace {
+
+const char* kPauseScene = R"({"objects": [
+  {"id": "ui", "name": "UI", "components": [{"type": "Receiver"}]},
+  {"id": "canvas", "name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "PausePanel", "components": [
+       {"type": "RectLayout", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+       {"type": "Image", "color": [0, 0, 0, 0.5]}],
+     "children": [
+       {"name": "Resume", "components": [
+          {"type": "RectLayout", "position": [0, -40], "size": [200, 60]},
+          {"type": "Image"},
+          {"type": "Button", "onClick": [{"target": "#ui:Receiver", "method": "Take", "arg": 3},
+                                         {"target": "#ui:Receiver", "method": "Say", "arg": "resumed"}]}],
+        "children": [{"name": "Label", "components": [{"type": "Text", "text": "RESUME"}]}]},
+       {"name": "Quit", "components": [
+          {"type": "RectLayout", "position": [0, 40], "size": [200, 60]},
+          {"type": "Button", "onClick": [{"target": "#ui:Receiver", "method": "Take", "arg": 7}]}]}
+     ]}
+  ]}
+]})";
+
+struct PauseScene {
+  test::TempDir dir;
+  Engine engine;
+  test::Receiver* receiver = nullptr;
+  PauseScene() : engine(test::WithAssets(dir.path())) {}
+  void Load() {
+    dir.Write("pause.json", kPauseScene);
+    SceneFile::Load(engine, "pause.json");
+    engine.RunFrames(1);
+    receiver = GameObject::Find("UI")->GetComponent<test::Receiver>();
+  }
+  UISystem& ui() { return engine.System<UISystem>(); }
+  Vector2 CentreOf(const std::string& path) {
+    Rect r = ui().ScreenRect(*GameObject::Find(path)).value();
+    return {r.x + r.width / 2, r.y + r.height / 2};
+  }
+  void Tap(Vector2 p) {
+    ui().PointerDown(p);
+    ui().PointerUp(p);
+  }
+};
+
+TEST(Click, ByPathRunsTheBoundHandlersWithTheirArguments) {
+  PauseScene s;
+  s.Load();
+  EXPECT_TRUE(UI::ClickPath(s.engine, "Canvas/PausePanel/Resume"));
+  EXPECT_EQ(s.receiver->taken, std::vector<int>{3});
+  EXPECT_EQ(s.receiver->said, std::vector<std::string>{"resumed"});
+  EXPECT_TRUE(UI::ClickPath(s.engine, "PausePanel/Quit")) << "a tail of the path, as Find takes it";
+  EXPECT_EQ(s.receiver->taken, (std::vector<int>{3, 7}));
+
+  // The pointer presses the same buttons, also through the label lying on one.
+  s.Tap(s.CentreOf("Canvas/PausePanel/Resume"));
+  s.Tap(s.CentreOf("Canvas/PausePanel/Resume/Label"));
+  s.Tap(s.CentreOf("Canvas/PausePanel/Quit"));
+  EXPECT_EQ(s.receiver->taken, (std::vector<int>{3, 7, 3, 3, 7}));
+  // The panel between the buttons stops the pointer and presses nothing.
+  s.Tap({10, 10});
+  EXPECT_EQ(s.receiver->taken.size(), 5u);
+}
+
+TEST(Click, RefusedWhenTheButtonCannotBePressed) {
+  struct Case {
+    const char* name;
+    const char* path;
+    std::function<void()> setUp;
+  };
+  auto button = [] { return GameObject::Find("Canvas/PausePanel/Resume")->GetComponent<Button>(); };
+  const Case cases[] = {
+      {"not interactable", "Canvas/PausePanel/Resume", [&] { button()->interactable = false; }},
+      {"button switched off", "Canvas/PausePanel/Resume", [&] { button()->SetEnabled(false); }},
+      {"its panel hidden", "Canvas/PausePanel/Resume", [] { GameObject::Find("PausePanel")->SetActive(false); }},
+      {"its canvas switched off", "Canvas/PausePanel/Resume",
+       [] { GameObject::Find("Canvas")->GetComponent<Canvas>()->SetEnabled(false); }},
+      {"its canvas sent to display 3", "Canvas/PausePanel/Resume",
+       [] { GameObject::Find("Canvas")->GetComponent<Canvas>()->targetDisplay = 3; }},
+      {"no such object", "Canvas/PausePanel/Missing", [] {}},
+      {"an object without a button", "Canvas/PausePanel", [] {}},
+      {"an empty path", "", [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PauseScene s;
+    s.Load();
+    const Vector2 point = s.CentreOf("Canvas/PausePanel/Resume");
+    c.setUp();
+    s.engine.RunFrames(1);
+    EXPECT_FALSE(UI::ClickPath(s.engine, c.path));
+    // Where the button itself cannot be pressed, the pointer cannot press it either.
+    if (std::string(c.path) == "Canvas/PausePanel/Resume") s.Tap(point);
+    EXPECT_TRUE(s.receiver->taken.empty());
+    EXPECT_TRUE(s.receiver->said.empty());
+  }
+}
+
+struct Overlap {
+  Engine engine;
+  int lowClicks = 0, highClicks = 0;
+  Button* low = nullptr;
+  Button* high = nullptr;
+
+  // Two full-screen buttons on two canvases; the higher canvas is made first.
+  Overlap() {
+    high = MakeButton(MakeCanvas("High", 2), highClicks);
+    low = MakeButton(MakeCanvas("Low", 1), lowClicks);
+    engine.RunFrames(1);
+  }
+  GameObject* MakeCanvas(const char* name, int order) {
+    GameObject* o = engine.CreateObject(name);
+    o->AddComponent<Canvas>()->sortingOrder = order;
+    return o;
+  }
+  Button* MakeButton(GameObject* canvas, int& clicks) {
+    GameObject* o = engine.CreateObject("Button", &canvas->transform());
+    o->AddComponent<Image>();
+    Button* b = o->AddComponent<Button>();
+    b->onClick.AddListener([&clicks] { ++clicks; });
+    return b;
+  }
+  void Tap(Vector2 p = {640, 360}) {
+    engine.System<UISystem>().PointerDown(p);
+    engine.System<UISystem>().PointerUp(p);
+  }
+};
+
+TEST(Click, ThePointerReachesOnlyTheTopmostWidget) {
+  Overlap o;
+  o.Tap();
+  EXPECT_EQ(o.highClicks, 1);
+  EXPECT_EQ(o.lowClicks, 0);
+
+  o.high->interactable = false;
+  o.Tap();
+  EXPECT_EQ(o.highClicks + o.lowClicks, 1) << "a greyed-out button on top still covers the one below";
+
+  o.high->gameObject().SetActive(false);
+  o.Tap();
+  EXPECT_EQ(o.lowClicks, 1);
+
+  // A see-through picture over the low button lets the pointer through; a panel does not.
+  GameObject* glass = o.engine.CreateObject("Glass", &o.low->transform().parent()->gameObject().transform());
+  glass->AddComponent<Image>()->raycastTarget = false;
+  o.Tap();
+  EXPECT_EQ(o.lowClicks, 2);
+  glass->GetComponent<Image>()->raycastTarget = true;
+  o.Tap();
+  EXPECT_EQ(o.lowClicks, 2);
+  EXPECT_EQ(o.engine.System<UISystem>().HitTest({640, 360}).object, glass);
+  glass->SetActive(false);
+
+  // Pressed, then released somewhere else: the button hears it go up, but it is no click.
+  int ups = 0;
+  o.low->onPointerUp.AddListener([&] { ++ups; });
+  auto* lowLayout = o.low->gameObject().AddComponent<RectLayout>();
+  lowLayout->size = {100, 100};
+  o.engine.System<UISystem>().PointerDown({640, 360});
+  o.engine.System<UISystem>().PointerUp({10, 10});
+  EXPECT_EQ(ups, 1);
+  EXPECT_EQ(o.lowClicks, 2);
+}
+
+}  // namespace
+}  // namespace cc
