@@ -108,17 +108,20 @@ std::filesystem::path FindAssets(const std::filesystem::path& programPath) {
   return std::filesystem::current_path() / "assets";
 }
 
-int RunHeadless(const RunOptions& options, const std::filesystem::path& assetsDir) {
+EngineOptions EngineOptionsFor(const RunOptions& options, const std::filesystem::path& assetsDir, bool headless) {
   EngineOptions eo;
   eo.dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   eo.assetsDir = assetsDir;
   eo.scriptFile = options.script;
   eo.seed = options.seed;
-  eo.headless = true;
-  Engine engine(eo);
+  eo.headless = headless;
+  return eo;
+}
+
+int StartRun(Engine& engine, const RunOptions& options) {
   if (!engine.startupError().empty()) {
     Log(engine.startupError());
-    return engine.startupExitCode();
+    return kExitBadArguments;
   }
   std::string error;
   if (!engine.ReadBuildList("build.json", error)) {
@@ -145,9 +148,21 @@ int RunHeadless(const RunOptions& options, const std::filesystem::path& assetsDi
     Log(error);
     return kExitContentError;
   }
+  return kExitOk;
+}
 
+void StopOnSignals() {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+}
+
+bool StopSignalled() { return gStop != 0; }
+
+int RunHeadless(const RunOptions& options, const std::filesystem::path& assetsDir) {
+  Engine engine(EngineOptionsFor(options, assetsDir, true));
+  if (int code = StartRun(engine, options); code != kExitOk) return code;
+
+  StopOnSignals();
   const float frame = 1.0f / 60.0f;
   auto& t = engine.time();
   while (!gStop && !engine.quitRequested()) {

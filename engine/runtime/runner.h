@@ -7,6 +7,9 @@
 
 namespace cc {
 
+class Engine;
+struct EngineOptions;
+
 struct RunOptions {
   bool headless = false;
   std::string scene;              // name, build index or scene file; empty: build index 0
@@ -29,6 +32,15 @@ std::filesystem::path DefaultDataDir();
 std::filesystem::path FindAssets(const std::filesystem::path& programPath);
 
 int RunHeadless(const RunOptions& options, const std::filesystem::path& assetsDir);
+
+// What both runners share: the engine's options for a run, and its start (the build list
+// and the chosen scene), which logs the trouble and answers an exit code, kExitOk when the
+// scene is loaded.
+EngineOptions EngineOptionsFor(const RunOptions& options, const std::filesystem::path& assetsDir, bool headless);
+int StartRun(Engine& engine, const RunOptions& options);
+// Ctrl-C and SIGTERM end a run between two frames.
+void StopOnSignals();
+bool StopSignalled();
 
 // The windowed runner, when the desktop backends are linked in; null otherwise.
 using WindowedRunner = int (*)(const RunOptions& options, const std::filesystem::path& assetsDir);

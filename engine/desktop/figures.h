@@ -1,0 +1,69 @@
+#pragma once
+// Characters drawn as simple figures (head, body, arms and legs) until real models exist.
+// Every enabled Animator on an active object without a MeshRenderer of its own stands for
+// a character: a figure 1.8 units tall stands on its object's origin, facing its forward
+// axis, posed from the animator's current states.
+//
+// Controllers name their states freely, so the pose is read from the state's name: "Walk",
+// "Run" / "Sprint", "Crouch", "Jump" / "Fall" / "Air", "Punch" / "Attack", "Kick", "Aim" /
+// "Shoot", "Phone" / "Call", "Drive" / "Sit" / "Seat", "Bike" / "Ride", "Dead" / "Fallen" /
+// "Die"; anything else stands idle. The base layer poses the whole body; a later layer with
+// a weight over one half and a pose of the arms (punch, aim, phone) takes over the arms.
+#include <string_view>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/mathf.h"
+#include "engine/render/render_system.h"
+
+namespace cc {
+
+enum class FigurePose { Idle, Walk, Run, Crouch, Airborne, Punch, Kick, Aim, Phone, Seated, OnBike, Fallen };
+
+FigurePose FigurePoseFromStateName(std::string_view stateName);
+// Poses that only say what the arms do, which an upper layer may lay over the legs'.
+bool IsArmPose(FigurePose pose);
+
+// Joint angles in degrees. Positive swings carry a limb forward (+Z); knees bend the shin
+// back, elbows bend the forearm forward; "out" lifts a limb sideways away from the body.
+struct FigureJoints {
+  float hipDrop = 0;  // units the pelvis sinks below standing height
+  float lean = 0;     // torso tilt forward
+  float shoulder[2] = {0, 0};  // left, right
+  float shoulderOut[2] = {8, 8};
+  float elbow[2] = {10, 10};
+  float hip[2] = {0, 0};
+  float hipOut[2] = {0, 0};
+  float knee[2] = {0, 0};
+  bool lying = false;  // on its back on the ground
+};
+
+class Animator;
+
+// The pose of a character from its animator: the base layer's state (or, for a locomotion
+// state blended by a "Forward" / "Speed" parameter, a walk or run by its value), switches
+// such as "OnGround" off (in the air), "Crouch" or "AttendCall" on, and the arm poses of
+// later layers weighing over one half.
+FigureJoints PoseOf(const Animator& animator);
+
+// The joints of a pose at a normalized time of its state (cycles repeat every 1).
+FigureJoints PoseJoints(FigurePose pose, float normalizedTime);
+// The legs and body of one pose with the arms of another.
+FigureJoints WithArmsOf(FigureJoints body, const FigureJoints& arms);
+
+struct FigureColors {
+  Color skin{0.86f, 0.69f, 0.55f, 1};
+  Color shirt{0.25f, 0.45f, 0.75f, 1};
+  Color trousers{0.2f, 0.22f, 0.28f, 1};
+};
+
+// Appends the figure's shapes (feet at the origin of `root`); they get `layer` and no
+// cameras (seenBy 0) for the caller to fill in.
+void BuildFigure(const Matrix4& root, const FigureJoints& joints, const FigureColors& colors, int layer,
+                 std::vector<ShapeDraw>& out);
+
+// The figures of every character in the engine, each marked with the frame's cameras that
+// see it (its layer is in the camera's culling mask and its box meets the camera's view).
+std::vector<ShapeDraw> CollectFigures(const Engine& engine, const RenderFrame& frame);
+
+}  // namespace cc

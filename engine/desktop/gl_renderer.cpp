@@ -1,0 +1,653 @@
+#include "engine/desktop/gl_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/render/texture.h"
+
+namespace cc {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr int kMaxLights = 8;
+constexpr int kInstanceFloats = 20;  // world matrix, colour
+constexpr int kParticleFloats = 8;   // position, size, colour
+
+const char* kShapeVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in float aCap;
+layout(location = 4) in mat4 aWorld;
+layout(location = 8) in vec4 aColor;
+uniform mat4 uViewProjection;
+uniform bool uCapsule;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vec3 p = aPosition;
+  if (uCapsule) {
+    // The unit capsule is a sphere split at its equator; the halves move apart so the ends
+    // stay round however tall the object stretches it.
+    float across = length(aWorld[0].xyz);
+    float tall = max(length(aWorld[1].xyz), 1e-6);
+    float ratio = min(across / tall, 1.0);
+    p.y = p.y * ratio + aCap * 0.5 * (1.0 - ratio);
+  }
+  vec4 world = aWorld * vec4(p, 1.0);
+  vWorld = world.xyz;
+  // Inverse transpose of a rotation-and-scale matrix, without inverting: divide by the
+  // square of each axis's scale.
+  vec3 s2 = vec3(dot(aWorld[0].xyz, aWorld[0].xyz), dot(aWorld[1].xyz, aWorld[1].xyz),
+                 dot(aWorld[2].xyz, aWorld[2].xyz));
+  vNormal = mat3(aWorld) * (aNormal / max(s2, vec3(1e-8)));
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kShapeFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+uniform vec3 uCameraPosition;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform vec3 uFog;  // start, end, on
+uniform int uLightCount;
+uniform vec4 uLightPosition[8];  // xyz, range
+uniform vec3 uLightColor[8];     // colour times intensity
+uniform vec4 uLightSpot[8];      // direction, cosine of the half cone (-2: all round)
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec4 base = vColor * texture(uTexture, vUv);
+  vec3 light = uAmbient + uSunColor * max(dot(n, uToSun), 0.0);
+  for (int i = 0; i < uLightCount; ++i) {
+    vec3 d = uLightPosition[i].xyz - vWorld;
+    float dist = length(d);
+    float range = uLightPosition[i].w;
+    if (dist >= range) continue;
+    vec3 l = d / max(dist, 1e-4);
+    float falloff = 1.0 - dist / range;
+    falloff *= falloff;
+    float cone = 1.0;
+    if (uLightSpot[i].w > -1.5) cone = smoothstep(uLightSpot[i].w, mix(uLightSpot[i].w, 1.0, 0.2), dot(-l, uLightSpot[i].xyz));
+    light += uLightColor[i] * max(dot(n, l), 0.0) * falloff * cone;
+  }
+  vec3 color = base.rgb * light;
+  if (uFog.z > 0.5) {
+    float f = clamp((distance(vWorld, uCameraPosition) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    color = mix(color, uFogColor, f);
+  }
+  fragColor = vec4(color, base.a);
+}
+)";
+
+const char* kParticleVertex = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aCentreSize;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+  vec3 world = aCentreSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * aCentreSize.w;
+  vCorner = aCorner * 2.0;
+  vColor = aColor;
+  gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+const char* kParticleFragment = R"(#version 330 core
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  // A soft round puff on the square quad.
+  float r = length(vCorner);
+  if (r > 1.0) discard;
+  fragColor = vec4(vColor.rgb, vColor.a * (1.0 - r * r));
+}
+)";
+
+unsigned Compile(GLenum kind, const char* source, std::string& error) {
+  unsigned shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    error = std::string("a shader does not compile: ") + log;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+unsigned Link(const char* vertex, const char* fragment, std::string& error) {
+  unsigned vs = Compile(GL_VERTEX_SHADER, vertex, error);
+  if (!vs) return 0;
+  unsigned fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  unsigned program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    error = std::string("the shaders do not link: ") + log;
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+// One vertex of the unit shapes: position, normal, texture coordinate, capsule half.
+struct Vertex {
+  float p[3];
+  float n[3];
+  float uv[2];
+  float cap;
+};
+
+struct MeshData {
+  std::vector<Vertex> vertices;
+  std::vector<unsigned> indices;
+  // Adds a triangle, turned so that it faces along `outward` (front faces are clockwise on
+  // screen in our left-handed space; see Draw).
+  void Triangle(unsigned a, unsigned b, unsigned c) {
+    const Vector3 pa(vertices[a].p[0], vertices[a].p[1], vertices[a].p[2]);
+    const Vector3 pb(vertices[b].p[0], vertices[b].p[1], vertices[b].p[2]);
+    const Vector3 pc(vertices[c].p[0], vertices[c].p[1], vertices[c].p[2]);
+    const Vector3 n(vertices[a].n[0] + vertices[b].n[0] + vertices[c].n[0],
+                    vertices[a].n[1] + vertices[b].n[1] + vertices[c].n[1],
+                    vertices[a].n[2] + vertices[b].n[2] + vertices[c].n[2]);
+    if (glm::dot(glm::cross(pb - pa, pc - pa), n) < 0) std::swap(b, c);
+    indices.insert(indices.end(), {a, b, c});
+  }
+  unsigned Add(Vector3 p, Vector3 n, float u, float v, float cap = 0) {
+    vertices.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {u, v}, cap});
+    return static_cast<unsigned>(vertices.size() - 1);
+  }
+};
+
+MeshData Box() {
+  MeshData m;
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side = -1; side <= 1; side += 2) {
+      Vector3 n(0);
+      n[axis] = static_cast<float>(side);
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      unsigned first = 0;
+      for (int corner = 0; corner < 4; ++corner) {
+        Vector3 p(0);
+        p[axis] = 0.5f * side;
+        const float cu = (corner == 1 || corner == 2) ? 0.5f : -0.5f;
+        const float cv = corner >= 2 ? 0.5f : -0.5f;
+        p[u] = cu;
+        p[v] = cv;
+        unsigned i = m.Add(p, n, cu + 0.5f, 0.5f - cv);
+        if (corner == 0) first = i;
+      }
+      m.Triangle(first, first + 1, first + 2);
+      m.Triangle(first, first + 2, first + 3);
+    }
+  return m;
+}
+
+// A sphere of diameter 1; for the capsule the equator ring is doubled, each half marked
+// with the side it moves to.
+MeshData Sphere(bool capsule) {
+  MeshData m;
+  const int slices = 20, stacks = 14;
+  std::vector<std::vector<unsigned>> rings;
+  for (int s = 0; s <= stacks; ++s) {
+    const float phi = kPi * s / stacks;  // 0 at the top
+    const int copies = (capsule && s == stacks / 2) ? 2 : 1;
+    for (int c = 0; c < copies; ++c) {
+      std::vector<unsigned> ring;
+      const float cap = !capsule ? 0.0f : (s < stacks / 2 || (s == stacks / 2 && c == 0)) ? 1.0f : -1.0f;
+      for (int i = 0; i <= slices; ++i) {
+        const float theta = 2 * kPi * i / slices;
+        Vector3 n(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
+        ring.push_back(m.Add(n * 0.5f, n, static_cast<float>(i) / slices, static_cast<float>(s) / stacks, cap));
+      }
+      rings.push_back(ring);
+    }
+  }
+  for (size_t r = 0; r + 1 < rings.size(); ++r)
+    for (int i = 0; i < slices; ++i) {
+      unsigned a = rings[r][i], b = rings[r][i + 1], c = rings[r + 1][i + 1], d = rings[r + 1][i];
+      m.Triangle(a, b, c);
+      m.Triangle(a, c, d);
+    }
+  return m;
+}
+
+MeshData Cylinder() {
+  MeshData m;
+  const int slices = 20;
+  for (int i = 0; i < slices; ++i) {
+    const float t0 = 2 * kPi * i / slices, t1 = 2 * kPi * (i + 1) / slices;
+    Vector3 n0(std::cos(t0), 0, std::sin(t0)), n1(std::cos(t1), 0, std::sin(t1));
+    const float u0 = static_cast<float>(i) / slices, u1 = static_cast<float>(i + 1) / slices;
+    unsigned a = m.Add(n0 * 0.5f + Vector3(0, -0.5f, 0), n0, u0, 1);
+    unsigned b = m.Add(n1 * 0.5f + Vector3(0, -0.5f, 0), n1, u1, 1);
+    unsigned c = m.Add(n1 * 0.5f + Vector3(0, 0.5f, 0), n1, u1, 0);
+    unsigned d = m.Add(n0 * 0.5f + Vector3(0, 0.5f, 0), n0, u0, 0);
+    m.Triangle(a, b, c);
+    m.Triangle(a, c, d);
+    for (float y : {-0.5f, 0.5f}) {
+      Vector3 up(0, y * 2, 0);
+      unsigned centre = m.Add(Vector3(0, y, 0), up, 0.5f, 0.5f);
+      unsigned e = m.Add(n0 * 0.5f + Vector3(0, y, 0), up, 0.5f + n0.x * 0.5f, 0.5f + n0.z * 0.5f);
+      unsigned f = m.Add(n1 * 0.5f + Vector3(0, y, 0), up, 0.5f + n1.x * 0.5f, 0.5f + n1.z * 0.5f);
+      m.Triangle(centre, e, f);
+    }
+  }
+  return m;
+}
+
+MeshData FlatQuad() {
+  MeshData m;
+  const Vector3 up(0, 1, 0);
+  unsigned a = m.Add({-0.5f, 0, -0.5f}, up, 0, 1);
+  unsigned b = m.Add({0.5f, 0, -0.5f}, up, 1, 1);
+  unsigned c = m.Add({0.5f, 0, 0.5f}, up, 1, 0);
+  unsigned d = m.Add({-0.5f, 0, 0.5f}, up, 0, 0);
+  m.Triangle(a, b, c);
+  m.Triangle(a, c, d);
+  return m;
+}
+
+void SetInstanceAttributes(unsigned vbo, size_t firstInstance) {
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  const GLsizei stride = kInstanceFloats * sizeof(float);
+  const size_t base = firstInstance * stride;
+  for (int column = 0; column < 4; ++column) {
+    glEnableVertexAttribArray(4 + column);
+    glVertexAttribPointer(4 + column, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(base + column * 4 * sizeof(float)));
+    glVertexAttribDivisor(4 + column, 1);
+  }
+  glEnableVertexAttribArray(8);
+  glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 16 * sizeof(float)));
+  glVertexAttribDivisor(8, 1);
+}
+
+int Uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
+
+}  // namespace
+
+GlRenderer::GlRenderer() = default;
+
+GlRenderer::~GlRenderer() {
+  if (!ready_) return;
+  for (Mesh& m : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  glDeleteVertexArrays(1, &quad_.vao);
+  glDeleteBuffers(1, &quad_.vbo);
+  glDeleteBuffers(1, &instanceVbo_);
+  glDeleteBuffers(1, &particleVbo_);
+  glDeleteTextures(1, &whiteTexture_);
+  for (auto& [key, cached] : textures_) glDeleteTextures(1, &cached.id);
+  glDeleteProgram(shapeProgram_);
+  glDeleteProgram(particleProgram_);
+}
+
+bool GlRenderer::Init(std::string& error) {
+  if (ready_) return true;
+  if (epoxy_gl_version() < 33) {
+    error = "OpenGL 3.3 is needed; this context offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+            std::to_string(epoxy_gl_version() % 10);
+    return false;
+  }
+  shapeProgram_ = Link(kShapeVertex, kShapeFragment, error);
+  if (!shapeProgram_) return false;
+  particleProgram_ = Link(kParticleVertex, kParticleFragment, error);
+  if (!particleProgram_) return false;
+  glGenBuffers(1, &instanceVbo_);
+  glGenBuffers(1, &particleVbo_);
+  BuildMeshes();
+  glGenTextures(1, &whiteTexture_);
+  glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  ready_ = true;
+  return true;
+}
+
+void GlRenderer::BuildMeshes() {
+  const MeshData data[5] = {Box(), Cylinder(), Sphere(false), Sphere(true), FlatQuad()};
+  static_assert(static_cast<int>(MeshShape::Box) == 0 && static_cast<int>(MeshShape::Plane) == 4);
+  for (int i = 0; i < 5; ++i) {
+    Mesh& mesh = meshes_[i];
+    glGenVertexArrays(1, &mesh.vao);
+    glBindVertexArray(mesh.vao);
+    glGenBuffers(1, &mesh.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+    glBufferData(GL_ARRAY_BUFFER, data[i].vertices.size() * sizeof(Vertex), data[i].vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, p)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, n)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, cap)));
+    glGenBuffers(1, &mesh.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, data[i].indices.size() * sizeof(unsigned), data[i].indices.data(),
+                 GL_STATIC_DRAW);
+    mesh.indexCount = static_cast<int>(data[i].indices.size());
+    SetInstanceAttributes(instanceVbo_, 0);
+  }
+  const float corners[8] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+  glGenVertexArrays(1, &quad_.vao);
+  glBindVertexArray(quad_.vao);
+  glGenBuffers(1, &quad_.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, quad_.vbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  const GLsizei stride = kParticleFloats * sizeof(float);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glVertexAttribDivisor(1, 1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+  glVertexAttribDivisor(2, 1);
+  glBindVertexArray(0);
+}
+
+unsigned GlRenderer::TextureId(const std::shared_ptr<Texture>& texture) {
+  if (!texture || texture->width <= 0 || texture->height <= 0 ||
+      texture->pixels.size() < static_cast<size_t>(texture->width) * texture->height * 4)
+    return whiteTexture_;
+  auto it = textures_.find(texture.get());
+  // A freed picture's address can come back for a new one: the weak owner tells them apart.
+  if (it != textures_.end() && it->second.owner.lock() == texture) return it->second.id;
+  if (it != textures_.end()) {
+    glDeleteTextures(1, &it->second.id);
+    textures_.erase(it);
+  }
+  unsigned id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               texture->pixels.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  textures_[texture.get()] = {texture, id};
+  return id;
+}
+
+void GlRenderer::Draw(const RenderFrame& frame, const std::vector<ShapeDraw>& extraShapes, int width, int height) {
+  drawCalls_ = 0;
+  if (!ready_) return;
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  for (size_t i = 0; i < frame.cameras.size(); ++i)
+    if (frame.cameras[i].targetDisplay == 0) DrawCamera(frame, extraShapes, i, height);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width, height);
+  glBindVertexArray(0);
+  // Drop the pictures nobody holds any more.
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.owner.expired()) {
+      glDeleteTextures(1, &it->second.id);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDraw>& extra, size_t index,
+                            int height) {
+  const CameraView& cam = frame.cameras[index];
+  const int x = static_cast<int>(std::lround(cam.pixelRect.x));
+  const int w = static_cast<int>(std::lround(cam.pixelRect.width));
+  const int h = static_cast<int>(std::lround(cam.pixelRect.height));
+  // The description measures from the top of the screen, GL from the bottom.
+  const int y = height - static_cast<int>(std::lround(cam.pixelRect.y)) - h;
+  if (w <= 0 || h <= 0) return;
+  glViewport(x, y, w, h);
+  glScissor(x, y, w, h);
+  glEnable(GL_SCISSOR_TEST);
+  // A background with no opacity keeps what the cameras before this one drew.
+  if (cam.clearColor.a > 0) {
+    glClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else {
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+
+  const Matrix4 viewProjection = cam.projection * cam.view;
+  const Vector3 cameraPosition = Vector3(glm::inverse(cam.view)[3]);
+  const std::uint32_t bit = index < 32 ? (1u << index) : 0u;
+  auto seen = [&](const ShapeDraw& s) {
+    return bit ? (s.seenBy & bit) != 0 : cam.cullingMask.Contains(s.layer);
+  };
+
+  // Sort what this camera sees into runs of one shape and one picture, opaque first, then
+  // see-through shapes far to near so what is behind them shows.
+  struct Item {
+    const ShapeDraw* shape;
+    float distance;
+  };
+  std::vector<Item> opaque, blended;
+  auto collect = [&](const std::vector<ShapeDraw>& list) {
+    for (const ShapeDraw& s : list) {
+      if (!seen(s)) continue;
+      if (s.color.a < 0.999f)
+        blended.push_back({&s, glm::distance(Vector3(s.world[3]), cameraPosition)});
+      else
+        opaque.push_back({&s, 0});
+    }
+  };
+  collect(frame.shapes);
+  collect(extra);
+  std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+    if (a.shape->shape != b.shape->shape) return a.shape->shape < b.shape->shape;
+    return a.shape->texture.get() < b.shape->texture.get();
+  });
+  std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
+
+  glUseProgram(shapeProgram_);
+  glUniformMatrix4fv(Uniform(shapeProgram_, "uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
+  glUniform3fv(Uniform(shapeProgram_, "uCameraPosition"), 1, &cameraPosition[0]);
+  // The first directional light is the sun; the others add up as lamps.
+  Vector3 toSun = -glm::normalize(atmosphere.defaultSunDirection);
+  Vector3 sunColor(atmosphere.defaultSunColor.r, atmosphere.defaultSunColor.g, atmosphere.defaultSunColor.b);
+  bool haveSun = false;
+  float lightPos[kMaxLights * 4] = {}, lightColor[kMaxLights * 3] = {}, lightSpot[kMaxLights * 4] = {};
+  int lamps = 0;
+  for (const LightDraw& l : frame.lights) {
+    const Vector3 c = Vector3(l.color.r, l.color.g, l.color.b) * std::max(l.intensity, 0.0f);
+    if (l.type == LightType::Directional) {
+      if (haveSun) {
+        sunColor += c * 0.5f;  // a second sun only brightens
+      } else {
+        haveSun = true;
+        toSun = glm::length(l.direction) > 0 ? -glm::normalize(l.direction) : Vector3(0, 1, 0);
+        sunColor = c;
+      }
+      continue;
+    }
+    if (lamps == kMaxLights || l.range <= 0 || l.intensity <= 0) continue;
+    lightPos[lamps * 4 + 0] = l.position.x;
+    lightPos[lamps * 4 + 1] = l.position.y;
+    lightPos[lamps * 4 + 2] = l.position.z;
+    lightPos[lamps * 4 + 3] = l.range;
+    lightColor[lamps * 3 + 0] = c.x;
+    lightColor[lamps * 3 + 1] = c.y;
+    lightColor[lamps * 3 + 2] = c.z;
+    const Vector3 d = glm::length(l.direction) > 0 ? glm::normalize(l.direction) : Vector3(0, 0, 1);
+    lightSpot[lamps * 4 + 0] = d.x;
+    lightSpot[lamps * 4 + 1] = d.y;
+    lightSpot[lamps * 4 + 2] = d.z;
+    lightSpot[lamps * 4 + 3] =
+        l.type == LightType::Spot ? std::cos(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f * mathf::Deg2Rad) : -2.0f;
+    ++lamps;
+  }
+  glUniform3fv(Uniform(shapeProgram_, "uToSun"), 1, &toSun[0]);
+  glUniform3fv(Uniform(shapeProgram_, "uSunColor"), 1, &sunColor[0]);
+  glUniform3f(Uniform(shapeProgram_, "uAmbient"), atmosphere.ambient.r, atmosphere.ambient.g, atmosphere.ambient.b);
+  glUniform3f(Uniform(shapeProgram_, "uFogColor"), cam.clearColor.r, cam.clearColor.g, cam.clearColor.b);
+  glUniform3f(Uniform(shapeProgram_, "uFog"), atmosphere.fogStart, atmosphere.fogEnd, atmosphere.fog ? 1.0f : 0.0f);
+  glUniform1i(Uniform(shapeProgram_, "uLightCount"), lamps);
+  glUniform4fv(Uniform(shapeProgram_, "uLightPosition"), kMaxLights, lightPos);
+  glUniform3fv(Uniform(shapeProgram_, "uLightColor"), kMaxLights, lightColor);
+  glUniform4fv(Uniform(shapeProgram_, "uLightSpot"), kMaxLights, lightSpot);
+  glUniform1i(Uniform(shapeProgram_, "uTexture"), 0);
+  const int capsuleUniform = Uniform(shapeProgram_, "uCapsule");
+  glActiveTexture(GL_TEXTURE0);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  // Outward faces turn clockwise on screen under a left-handed projection.
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+
+  auto drawRuns = [&](const std::vector<Item>& items, bool oneByOne) {
+    if (items.empty()) return;
+    scratch_.resize(items.size() * kInstanceFloats);
+    for (size_t i = 0; i < items.size(); ++i) {
+      const ShapeDraw& s = *items[i].shape;
+      float* out = &scratch_[i * kInstanceFloats];
+      std::copy(&s.world[0][0], &s.world[0][0] + 16, out);
+      out[16] = s.color.r;
+      out[17] = s.color.g;
+      out[18] = s.color.b;
+      out[19] = s.color.a;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, scratch_.size() * sizeof(float), scratch_.data(), GL_STREAM_DRAW);
+    size_t start = 0;
+    while (start < items.size()) {
+      const ShapeDraw& first = *items[start].shape;
+      size_t end = start + 1;
+      if (!oneByOne)
+        while (end < items.size() && items[end].shape->shape == first.shape &&
+               items[end].shape->texture == first.texture)
+          ++end;
+      const int kind = std::clamp(static_cast<int>(first.shape), 0, 4);
+      // A flat plane is seen from both sides; closed shapes show only their outsides.
+      if (first.shape == MeshShape::Plane)
+        glDisable(GL_CULL_FACE);
+      else
+        glEnable(GL_CULL_FACE);
+      glUniform1i(capsuleUniform, first.shape == MeshShape::Capsule ? 1 : 0);
+      glBindTexture(GL_TEXTURE_2D, TextureId(first.texture));
+      glBindVertexArray(meshes_[kind].vao);
+      SetInstanceAttributes(instanceVbo_, start);
+      glDrawElementsInstanced(GL_TRIANGLES, meshes_[kind].indexCount, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(end - start));
+      ++drawCalls_;
+      start = end;
+    }
+  };
+  glDisable(GL_BLEND);
+  drawRuns(opaque, false);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  drawRuns(blended, true);
+
+  // Particles: soft quads turned to the camera, far to near, not writing depth.
+  std::vector<std::pair<float, const ParticleDraw*>> particles;
+  for (const ParticleDraw& p : frame.particles)
+    if (cam.cullingMask.Contains(p.layer)) particles.push_back({glm::distance(p.position, cameraPosition), &p});
+  if (!particles.empty()) {
+    std::sort(particles.begin(), particles.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    scratch_.resize(particles.size() * kParticleFloats);
+    for (size_t i = 0; i < particles.size(); ++i) {
+      const ParticleDraw& p = *particles[i].second;
+      float* out = &scratch_[i * kParticleFloats];
+      out[0] = p.position.x;
+      out[1] = p.position.y;
+      out[2] = p.position.z;
+      out[3] = p.size;
+      out[4] = p.color.r;
+      out[5] = p.color.g;
+      out[6] = p.color.b;
+      out[7] = p.color.a;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    glBufferData(GL_ARRAY_BUFFER, scratch_.size() * sizeof(float), scratch_.data(), GL_STREAM_DRAW);
+    glUseProgram(particleProgram_);
+    glUniformMatrix4fv(Uniform(particleProgram_, "uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
+    // The camera's right and up axes in the world: the rows of the view's rotation.
+    const Vector3 right(cam.view[0][0], cam.view[1][0], cam.view[2][0]);
+    const Vector3 up(cam.view[0][1], cam.view[1][1], cam.view[2][1]);
+    glUniform3fv(Uniform(particleProgram_, "uRight"), 1, &right[0]);
+    glUniform3fv(Uniform(particleProgram_, "uUp"), 1, &up[0]);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(quad_.vao);
+    glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(particles.size()));
+    ++drawCalls_;
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+}
+
+std::vector<std::uint8_t> ReadScreenPixels(int width, int height) {
+  std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+  if (width <= 0 || height <= 0) return pixels;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // GL hands the bottom row first.
+  const size_t row = static_cast<size_t>(width) * 4;
+  std::vector<std::uint8_t> swap(row);
+  for (int y = 0; y < height / 2; ++y) {
+    std::uint8_t* a = &pixels[y * row];
+    std::uint8_t* b = &pixels[(height - 1 - y) * row];
+    std::copy(a, a + row, swap.data());
+    std::copy(b, b + row, a);
+    std::copy(swap.data(), swap.data() + row, b);
+  }
+  return pixels;
+}
+
+}  // namespace cc

@@ -1,0 +1,333 @@
+#include "engine/desktop/imgui_layer.h"
+
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/core/engine.h"
+#include "engine/input/pointer_controls.h"
+#include "engine/platform/ad_network.h"
+
+namespace cc {
+namespace {
+
+// A font that reads well at every size the widgets ask for; ImGui's own pixel font when the
+// machine has none.
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr float kFontBakeSize = 28;
+
+ImU32 ToU32(Color c, float alphaScale = 1) {
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, std::clamp(c.a * alphaScale, 0.0f, 1.0f)));
+}
+
+ImVec2 V(Vector2 v) { return ImVec2(v.x, v.y); }
+
+// Where text of `size` starts inside `rect` for an anchor.
+ImVec2 Align(const Rect& rect, ImVec2 size, TextAnchor anchor) {
+  const int a = static_cast<int>(anchor);
+  const int column = a % 3, row = a / 3;
+  const float x = rect.x + (rect.width - size.x) * 0.5f * column;
+  const float y = rect.y + (rect.height - size.y) * 0.5f * row;
+  return ImVec2(x, y);
+}
+
+void DrawText(ImDrawList* dl, ImFont* font, const Rect& rect, const std::string& text, float fontSize, Color color,
+              TextAnchor anchor, bool wrap) {
+  if (text.empty() || fontSize <= 0) return;
+  const float wrapWidth = wrap ? std::max(rect.width, 1.0f) : 0.0f;
+  const ImVec2 size = font->CalcTextSizeA(fontSize, FLT_MAX, wrapWidth, text.c_str(), text.c_str() + text.size());
+  const ImVec2 at = Align(rect, size, anchor);
+  const ImVec4 clip(rect.x - 1, rect.y - 1, rect.x + rect.width + 1, rect.y + rect.height + 1);
+  // Multi-line labels are aligned as one block; ImGui lays out the lines.
+  dl->AddText(font, fontSize, at, ToU32(color), text.c_str(), text.c_str() + text.size(), wrapWidth, &clip);
+}
+
+// The four corners of a rect turned about a pivot, counter-clockwise on screen by degrees.
+void Corners(const Rect& r, Vector2 pivot, float degrees, ImVec2 out[4]) {
+  const Vector2 pts[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+  const float rad = degrees * mathf::Deg2Rad;
+  // y grows downwards, so a counter-clockwise turn on screen is a clockwise one in maths.
+  const float c = std::cos(rad), s = std::sin(rad);
+  for (int i = 0; i < 4; ++i) {
+    const Vector2 d = pts[i] - pivot;
+    out[i] = ImVec2(pivot.x + d.x * c + d.y * s, pivot.y - d.x * s + d.y * c);
+  }
+}
+
+}  // namespace
+
+KitView CollectKit(const Engine& engine) {
+  KitView kit;
+  for (const auto& object : engine.objects()) {
+    if (!object->activeInHierarchy()) continue;
+    if (const TouchJoystick* stick = object->GetComponent<TouchJoystick>(); stick && stick->enabled())
+      kit.sticks.push_back({stick->centre, stick->movementRange, stick->KnobOffset()});
+    if (const TouchPad* pad = object->GetComponent<TouchPad>(); pad && pad->enabled())
+      kit.areas.push_back({pad->areaOrigin, pad->areaSize});
+  }
+  return kit;
+}
+
+ImGuiLayer::~ImGuiLayer() {
+  if (!ready_) return;
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+}
+
+bool ImGuiLayer::Init(SDL_Window* window, void* glContext, TextureLookup textures, std::string& error) {
+  textures_ = std::move(textures);
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the overlay keeps no layout file in the player's folder
+  io.LogFilename = nullptr;
+  std::error_code ec;
+  if (std::filesystem::exists(kFontFile, ec)) font_ = io.Fonts->AddFontFromFileTTF(kFontFile, kFontBakeSize);
+  if (!font_) font_ = io.Fonts->AddFontDefault();
+  ImGui::StyleColorsDark();
+  if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    error = "the widget layer could not start on this OpenGL context";
+    ImGui::DestroyContext();
+    return false;
+  }
+  ready_ = true;
+  return true;
+}
+
+bool ImGuiLayer::ProcessEvent(const SDL_Event& event) {
+  if (!ready_) return false;
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  return WantsPointer();
+}
+
+bool ImGuiLayer::WantsPointer() const { return ready_ && ImGui::GetIO().WantCaptureMouse; }
+
+void ImGuiLayer::Draw(const UIFrame* ui, const PlatformOverlay& overlay, const KitView& kit,
+                      const std::string& notice) {
+  if (!ready_) return;
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  if (!notice.empty())
+    DrawText(ImGui::GetBackgroundDrawList(), font_, {0, 0, display.x, display.y}, notice,
+             std::max(14.0f, display.y / 36), {0.75f, 0.75f, 0.75f, 1}, TextAnchor::MiddleCenter, false);
+  if (ui) {
+    DrawWidgets(*ui);
+    DrawOverlayCommands(*ui);
+  }
+  DrawKit(kit);
+  DrawPlatform(overlay, display.x, display.y);
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void ImGuiLayer::DrawWidgets(const UIFrame& ui) {
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  for (const UIDrawItem& w : ui.widgets) {
+    const Rect& r = w.rect;
+    const ImVec2 p0(r.x, r.y), p1(r.x + r.width, r.y + r.height);
+    const float dim = w.interactable ? 1.0f : 0.5f;
+    switch (w.kind) {
+      case UIDrawKind::Image:
+      case UIDrawKind::Button: {
+        Rect shown = r;
+        float u1 = 1;
+        if (w.texture && w.preserveAspect && w.texture->width > 0 && w.texture->height > 0) {
+          const float aspect = static_cast<float>(w.texture->width) / w.texture->height;
+          const float fitW = std::min(r.width, r.height * aspect), fitH = fitW / aspect;
+          shown = {r.x + (r.width - fitW) * 0.5f, r.y + (r.height - fitH) * 0.5f, fitW, fitH};
+        }
+        // A partly filled image shows its left part (health bars, timers).
+        if (w.kind == UIDrawKind::Image && w.fill < 1) {
+          const float f = std::clamp(w.fill, 0.0f, 1.0f);
+          shown.width *= f;
+          u1 = f;
+          if (shown.width <= 0) break;
+        }
+        ImVec2 q[4];
+        Corners(shown, w.pivot, w.rotation, q);
+        const ImU32 col = ToU32(w.color, dim);
+        if (w.texture) {
+          const auto id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(textures_(w.texture)));
+          dl->AddImageQuad(id, q[0], q[1], q[2], q[3], ImVec2(0, 0), ImVec2(u1, 0), ImVec2(u1, 1), ImVec2(0, 1), col);
+        } else {
+          dl->AddQuadFilled(q[0], q[1], q[2], q[3], col);
+        }
+        if (!w.text.empty())
+          DrawText(dl, font_, r, w.text, w.fontSize, Color::Black(), TextAnchor::MiddleCenter, false);
+        break;
+      }
+      case UIDrawKind::Text:
+        DrawText(dl, font_, r, w.text, w.fontSize, w.color, w.alignment, true);
+        break;
+      case UIDrawKind::Slider: {
+        const float f = std::clamp(w.fill, 0.0f, 1.0f);
+        const float trackH = std::max(4.0f, r.height * 0.35f);
+        const float cy = r.y + r.height * 0.5f;
+        dl->AddRectFilled(ImVec2(r.x, cy - trackH * 0.5f), ImVec2(r.x + r.width, cy + trackH * 0.5f),
+                          ToU32(w.backgroundColor, dim), trackH * 0.5f);
+        dl->AddRectFilled(ImVec2(r.x, cy - trackH * 0.5f), ImVec2(r.x + r.width * f, cy + trackH * 0.5f),
+                          ToU32(w.color, dim), trackH * 0.5f);
+        dl->AddCircleFilled(ImVec2(r.x + r.width * f, cy), std::max(6.0f, r.height * 0.45f),
+                            ToU32(Color::White(), dim));
+        break;
+      }
+      case UIDrawKind::InputField: {
+        dl->AddRectFilled(p0, p1, ToU32(w.backgroundColor, dim), 3);
+        if (w.focused) dl->AddRect(p0, p1, ToU32({0.3f, 0.6f, 1, 1}), 3, 0, 2);
+        const Rect inner{r.x + 6, r.y, std::max(r.width - 12, 1.0f), r.height};
+        std::string shown = w.text;
+        // The caret blinks at the end of what was typed.
+        if (w.focused && std::fmod(ImGui::GetTime(), 1.0) < 0.5) shown = (w.placeholder ? "" : shown) + "|";
+        DrawText(dl, font_, inner, shown, w.fontSize, w.color, w.alignment, false);
+        (void)p1;
+        break;
+      }
+    }
+  }
+}
+
+void ImGuiLayer::DrawOverlayCommands(const UIFrame& ui) {
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  for (const GUICommand& c : ui.overlay) {
+    const ImVec2 p0(c.rect.x, c.rect.y), p1(c.rect.x + c.rect.width, c.rect.y + c.rect.height);
+    switch (c.kind) {
+      case GUIDrawKind::Label:
+        DrawText(dl, font_, c.rect, c.text, static_cast<float>(c.style.fontSize), c.color, c.style.alignment,
+                 c.style.wordWrap);
+        break;
+      case GUIDrawKind::Box:
+        dl->AddRectFilled(p0, p1, ToU32({0.1f, 0.1f, 0.1f, 0.7f * c.color.a}), 4);
+        dl->AddRect(p0, p1, ToU32({0.5f, 0.5f, 0.5f, c.color.a}), 4);
+        DrawText(dl, font_, c.rect, c.text, static_cast<float>(c.style.fontSize), c.color, TextAnchor::UpperCenter,
+                 true);
+        break;
+      case GUIDrawKind::Texture:
+        if (c.texture) {
+          const auto id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(textures_(c.texture)));
+          dl->AddImage(id, p0, p1, ImVec2(0, 0), ImVec2(1, 1), ToU32(c.color));
+        }
+        break;
+      case GUIDrawKind::Rect:
+        dl->AddRectFilled(p0, p1, ToU32(c.color));
+        break;
+    }
+  }
+}
+
+void ImGuiLayer::DrawKit(const KitView& kit) {
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  for (const KitAreaView& a : kit.areas) {
+    if (a.size.x <= 0 || a.size.y <= 0) continue;
+    dl->AddRect(V(a.origin), V(a.origin + a.size), ToU32({1, 1, 1, 0.18f}), 8, 0, 2);
+  }
+  for (const KitStickView& s : kit.sticks) {
+    dl->AddCircleFilled(V(s.centre), s.range, ToU32({1, 1, 1, 0.1f}), 48);
+    dl->AddCircle(V(s.centre), s.range, ToU32({1, 1, 1, 0.4f}), 48, 3);
+    dl->AddCircleFilled(V(s.centre + s.knobOffset), s.range * 0.42f, ToU32({1, 1, 1, 0.5f}), 32);
+  }
+}
+
+void ImGuiLayer::DrawPlatform(const PlatformOverlay& overlay, float width, float height) {
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  const float scale = std::max(0.5f, height / 720.0f);
+  // Banner strips: the width of the window at the banner's edge, the ad in its middle.
+  float topStrip = 0;
+  bool clickBanner = false, closeFull = false, clickFull = false;
+  int stripIndex = 0;
+  for (const AdScreen::Strip& b : overlay.ads.banners) {
+    const float bw = b.size.width * scale, bh = b.size.height * scale;
+    const bool bottom = b.position == AdPosition::Bottom || b.position == AdPosition::BottomLeft ||
+                        b.position == AdPosition::BottomRight;
+    const float y = bottom ? height - bh : (b.position == AdPosition::Center ? (height - bh) * 0.5f : 0.0f);
+    float x = (width - bw) * 0.5f;
+    if (b.position == AdPosition::TopLeft || b.position == AdPosition::BottomLeft) x = 0;
+    if (b.position == AdPosition::TopRight || b.position == AdPosition::BottomRight) x = width - bw;
+    if (!bottom && b.position != AdPosition::Center) topStrip = std::max(topStrip, bh);
+    ImGui::SetNextWindowPos(ImVec2(0, y));
+    ImGui::SetNextWindowSize(ImVec2(width, bh));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.08f, 0.08f, 0.1f, 0.92f));
+    const std::string id = "##banner" + std::to_string(stripIndex++);
+    ImGui::Begin(id.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    ImGui::SetCursorPos(ImVec2(x, 0));
+    if (ImGui::InvisibleButton((id + "ad").c_str(), ImVec2(bw, bh))) clickBanner = true;
+    ImDrawList* wdl = ImGui::GetWindowDrawList();
+    const ImVec2 a(x, y), z(x + bw, y + bh);
+    wdl->AddRectFilled(a, z, ToU32({0.95f, 0.75f, 0.2f, 1}));
+    wdl->AddRect(a, z, ToU32({0.3f, 0.2f, 0.05f, 1}), 0, 0, 2);
+    DrawText(wdl, font_, {x, y, bw, bh}, b.test ? "Test Ad" : "Ad", std::min(bh * 0.5f, 22 * scale),
+             {0.15f, 0.1f, 0.02f, 1}, TextAnchor::MiddleCenter, false);
+    ImGui::End();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(2);
+  }
+
+  // The minimap, a round map at the top right under any banner.
+  if (overlay.minimap && overlay.minimap->hasPlayer) {
+    const float radius = std::min(width, height) * 0.13f;
+    const ImVec2 c(width - radius - 16 * scale, topStrip + radius + 16 * scale);
+    dl->AddCircleFilled(c, radius, ToU32({0.05f, 0.08f, 0.1f, 0.65f}), 64);
+    dl->AddCircle(c, radius, ToU32({1, 1, 1, 0.7f}), 64, 2.5f * scale);
+    for (const MinimapBlip& blip : overlay.minimap->blips) {
+      // Map units: the rim is 1 away, +y ahead (up on the screen).
+      const ImVec2 p(c.x + blip.position.x * radius * 0.92f, c.y - blip.position.y * radius * 0.92f);
+      dl->AddCircleFilled(p, std::max(2.0f, 5 * scale * blip.size), ToU32(blip.color), 16);
+    }
+    const float s = 7 * scale;
+    dl->AddTriangleFilled(ImVec2(c.x, c.y - s * 1.4f), ImVec2(c.x - s, c.y + s), ImVec2(c.x + s, c.y + s),
+                          ToU32(Color::White()));
+  }
+
+  if (overlay.fadeCover > 0) {
+    Color fade = overlay.fadeColor;
+    fade.a *= std::clamp(overlay.fadeCover, 0.0f, 1.0f);
+    dl->AddRectFilled(ImVec2(0, 0), ImVec2(width, height), ToU32(fade));
+  }
+
+  // A full-screen ad covers everything, the game's widgets included, until it is closed.
+  if (overlay.ads.fullScreen) {
+    const AdScreen::FullScreen& ad = *overlay.ads.fullScreen;
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(width, height));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.06f, 0.06f, 0.08f, 1));
+    ImGui::Begin("##fullscreenad", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoNav);
+    ImDrawList* wdl = ImGui::GetWindowDrawList();
+    const bool rewarded = ad.format == AdFormat::RewardedVideo;
+    const std::string title = std::string(ad.test ? "Test " : "") + (rewarded ? "Rewarded Video" : "Interstitial");
+    DrawText(wdl, font_, {0, height * 0.3f, width, 60 * scale}, title, 44 * scale, Color::White(),
+             TextAnchor::MiddleCenter, false);
+    if (rewarded && ad.secondsLeft > 0)
+      DrawText(wdl, font_, {0, height * 0.3f + 70 * scale, width, 40 * scale},
+               "Reward in " + std::to_string(static_cast<int>(std::ceil(ad.secondsLeft))) + " s", 26 * scale,
+               {0.8f, 0.8f, 0.8f, 1}, TextAnchor::MiddleCenter, false);
+    ImGui::SetWindowFontScale(scale * 20 / kFontBakeSize);
+    const ImVec2 learn(220 * scale, 56 * scale);
+    ImGui::SetCursorPos(ImVec2((width - learn.x) * 0.5f, height * 0.62f));
+    if (ImGui::Button("Learn more", learn)) clickFull = true;
+    const float side = 48 * scale;
+    ImGui::SetCursorPos(ImVec2(width - side - 16 * scale, 16 * scale));
+    if (ImGui::Button("X##close", ImVec2(side, side))) closeFull = true;
+    ImGui::End();
+    ImGui::PopStyleColor();
+  }
+  panelUnderPointer_ = ImGui::GetIO().WantCaptureMouse;
+  SimulatedAdNetwork& network = SimulatedAdNetwork::Default();
+  if (closeFull) network.CloseFullScreenAd();
+  else if (clickFull) network.ClickFullScreenAd();
+  if (clickBanner) network.ClickBanner();
+}
+
+}  // namespace cc

@@ -1,0 +1,75 @@
+#pragma once
+// Everything drawn over the 3D view, through Dear ImGui (its SDL2 and OpenGL3 backends):
+// the canvases' widgets and the immediate overlay of the frame, the on-screen input kit
+// (thumb sticks and swipe areas), the screen fade, the minimap, and the simulated ads (the
+// banner as a strip, an interstitial or rewarded video as a full-screen panel with a close
+// button that the player clicks like any button).
+#include <SDL2/SDL.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/mathf.h"
+#include "engine/platform/platform_system.h"
+#include "engine/ui/ui_system.h"
+
+struct ImFont;
+
+namespace cc {
+
+class Engine;
+struct Texture;
+
+// One thumb stick or swipe area of the on-screen kit, in window pixels.
+struct KitStickView {
+  Vector2 centre{0};
+  float range = 100;
+  Vector2 knobOffset{0};
+};
+struct KitAreaView {
+  Vector2 origin{0};
+  Vector2 size{0};  // 0 x 0: the whole window (drawn as nothing)
+};
+struct KitView {
+  std::vector<KitStickView> sticks;
+  std::vector<KitAreaView> areas;
+};
+// The live on-screen controls of the engine's scene.
+KitView CollectKit(const Engine& engine);
+
+class ImGuiLayer {
+ public:
+  // Maps a picture to the GL texture ImGui draws it with (the renderer's texture cache).
+  using TextureLookup = std::function<unsigned(const std::shared_ptr<Texture>&)>;
+
+  ImGuiLayer() = default;
+  ~ImGuiLayer();
+  ImGuiLayer(const ImGuiLayer&) = delete;
+  ImGuiLayer& operator=(const ImGuiLayer&) = delete;
+
+  bool Init(SDL_Window* window, void* glContext, TextureLookup textures, std::string& error);
+  // Hands an event to ImGui; true when ImGui wants the pointer (the ad panel is under it),
+  // so the game's widgets should not see it.
+  bool ProcessEvent(const SDL_Event& event);
+  bool WantsPointer() const;
+
+  // Builds and draws the frame's overlay into the current framebuffer. The actions the
+  // player took on the ad panel are applied to the ad network. A notice (the screen has no
+  // camera) is written in the middle of the screen, under everything else.
+  void Draw(const UIFrame* ui, const PlatformOverlay& overlay, const KitView& kit, const std::string& notice = {});
+
+ private:
+  void DrawWidgets(const UIFrame& ui);
+  void DrawOverlayCommands(const UIFrame& ui);
+  void DrawKit(const KitView& kit);
+  void DrawPlatform(const PlatformOverlay& overlay, float width, float height);
+
+  TextureLookup textures_;
+  ImFont* font_ = nullptr;
+  bool ready_ = false;
+  bool panelUnderPointer_ = false;
+};
+
+}  // namespace cc

@@ -1,0 +1,228 @@
+#include "engine/runtime/desktop_window.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/desktop/figures.h"
+#include "engine/input/input_system.h"
+#include "engine/input/sdl_input_feed.h"
+#include "engine/platform/platform_system.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui_system.h"
+
+namespace cc {
+
+DesktopWindow::DesktopWindow() = default;
+
+DesktopWindow::~DesktopWindow() {
+  Detach();
+  if (window_) {
+    // The renderer and the widget layer free their GL objects while the context lives.
+    imgui_.reset();
+    renderer_.reset();
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+  }
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+}
+
+bool DesktopWindow::Open(const Settings& settings, std::string& error) {
+  if (window_) return true;
+  // Touches come through TouchPointer, once; SDL would otherwise also send them as mouse
+  // events of its own.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+    error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    return false;
+  }
+  videoStarted_ = true;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  flags |= settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+                             settings.height, flags);
+  if (!window_) {
+    error = std::string("the window could not be opened (") + SDL_GetError() + ")";
+    return false;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    error = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  // Vsync where the driver offers it; a driver without it just runs free.
+  if (settings.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  if (!settings.vsync) SDL_GL_SetSwapInterval(0);
+  std::string why;
+  renderer_ = std::make_unique<GlRenderer>();
+  imgui_ = std::make_unique<ImGuiLayer>();
+  GlRenderer* renderer = renderer_.get();
+  if (!renderer_->Init(why) ||
+      !imgui_->Init(window_, context_, [renderer](const std::shared_ptr<Texture>& t) { return renderer->TextureId(t); },
+                    why)) {
+    error = why;
+    imgui_.reset();
+    renderer_.reset();
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    context_ = nullptr;
+    window_ = nullptr;
+    return false;
+  }
+  UpdateSize();
+  return true;
+}
+
+void DesktopWindow::Attach(Engine& engine) {
+  Detach();
+  engine_ = &engine;
+  feed_ = std::make_unique<SdlInputFeed>(engine.System<InputSystem>().State());
+  UpdateSize();
+}
+
+void DesktopWindow::Detach() {
+  feed_.reset();
+  engine_ = nullptr;
+  paused_ = false;
+}
+
+void DesktopWindow::UpdateSize() {
+  if (!window_) return;
+  SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
+  SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
+  if (engine_) engine_->System<RenderSystem>().SetScreenSize(drawableWidth_, drawableHeight_);
+}
+
+void DesktopWindow::SetFullscreen(bool fullscreen) {
+  if (!window_ || fullscreen == fullscreen_) return;
+  if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log(std::string("full screen is not available: ") + SDL_GetError());
+    return;
+  }
+  fullscreen_ = fullscreen;
+  UpdateSize();
+}
+
+void DesktopWindow::SetPaused(bool paused) {
+  if (paused == paused_ || !engine_) return;
+  paused_ = paused;
+  engine_->SendApplicationPause(paused);
+}
+
+bool DesktopWindow::PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+  return !closeRequested_;
+}
+
+void DesktopWindow::Pointer(const SDL_Event& e) {
+  UISystem* ui = engine_ ? engine_->FindSystem<UISystem>() : nullptr;
+  if (!ui) return;
+  // The widgets measure in drawable pixels; pointers report window points.
+  const float sx = windowWidth_ > 0 ? static_cast<float>(drawableWidth_) / windowWidth_ : 1.0f;
+  const float sy = windowHeight_ > 0 ? static_cast<float>(drawableHeight_) / windowHeight_ : 1.0f;
+  if (e.type == SDL_MOUSEMOTION) {
+    ui->PointerMove({e.motion.x * sx, e.motion.y * sy});
+  } else if (e.button.button == SDL_BUTTON_LEFT) {
+    const Vector2 p(e.button.x * sx, e.button.y * sy);
+    if (e.type == SDL_MOUSEBUTTONDOWN)
+      ui->PointerDown(p);
+    else
+      ui->PointerUp(p);
+  }
+}
+
+void DesktopWindow::HandleEvent(const SDL_Event& in) {
+  SDL_Event event = in;
+  if (auto mouse = touch_.ToMouse(in, windowWidth_, windowHeight_)) {
+    event = *mouse;
+  } else if (in.type == SDL_FINGERDOWN || in.type == SDL_FINGERMOTION || in.type == SDL_FINGERUP) {
+    return;  // a second finger
+  }
+  switch (event.type) {
+    case SDL_QUIT:
+      closeRequested_ = true;
+      return;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          SetPaused(true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+          SetPaused(false);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+          UpdateSize();
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          closeRequested_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (event.key.keysym.scancode == SDL_SCANCODE_F11 && !event.key.repeat) SetFullscreen(!fullscreen_);
+      if (UISystem* ui = engine_ ? engine_->FindSystem<UISystem>() : nullptr; ui && ui->focusedField()) {
+        if (event.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) ui->Backspace();
+        if (event.key.keysym.scancode == SDL_SCANCODE_RETURN || event.key.keysym.scancode == SDL_SCANCODE_KP_ENTER)
+          ui->SubmitText();
+      }
+      break;
+    case SDL_TEXTINPUT:
+      if (UISystem* ui = engine_ ? engine_->FindSystem<UISystem>() : nullptr; ui && ui->focusedField())
+        ui->TypeText(event.text.text);
+      break;
+    default:
+      break;
+  }
+  // The widget layer hears everything; a pointer over the ad panel stops there.
+  const bool overPanel = imgui_ && imgui_->ProcessEvent(event);
+  const bool pointer =
+      event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
+  if (pointer && !overPanel) Pointer(event);
+  if (feed_) feed_->Handle(event);
+}
+
+void DesktopWindow::Draw() {
+  if (!window_ || !renderer_) return;
+  SDL_GL_MakeCurrent(window_, context_);
+  if (!engine_) {
+    glViewport(0, 0, drawableWidth_, drawableHeight_);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return;
+  }
+  const RenderFrame& frame = engine_->System<RenderSystem>().Frame();
+  renderer_->Draw(frame, CollectFigures(*engine_, frame), drawableWidth_, drawableHeight_);
+  const UISystem* ui = engine_->FindSystem<UISystem>();
+  const PlatformSystem* platform = engine_->FindSystem<PlatformSystem>();
+  // As the player would otherwise stare at black without knowing why.
+  const bool anyCamera = std::any_of(frame.cameras.begin(), frame.cameras.end(),
+                                     [](const CameraView& c) { return c.targetDisplay == 0; });
+  imgui_->Draw(ui ? &ui->Frame() : nullptr, platform ? platform->Overlay() : PlatformOverlay{}, CollectKit(*engine_),
+               anyCamera ? std::string() : "Display 1: no cameras rendering");
+}
+
+void DesktopWindow::Swap() {
+  if (window_) SDL_GL_SwapWindow(window_);
+}
+
+std::vector<std::uint8_t> DesktopWindow::ReadPixels() const { return ReadScreenPixels(drawableWidth_, drawableHeight_); }
+
+}  // namespace cc
