@@ -23,17 +23,12 @@ Color Tint(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.
 // Z rotation in (-180, 180]: a needle turned to -150 reads back as 210 from the Euler angles.
 float SignedZ(const Transform& t) { return mathf::DeltaAngle(0, t.localEulerAngles().z); }
 
-// "a/b/c" names the object c whose parent is b whose parent is a, as GameObject::Find has it.
+// "a/b/c" names the object c whose parent is b whose parent is a, anywhere in the scene, as
+// GameObject::Find has it. Clicks are rare, so spelling out each object's path is fine.
 bool PathEndsWith(const GameObject& o, std::string_view path) {
-  const Transform* t = &o.transform();
-  while (!path.empty()) {
-    size_t slash = path.rfind('/');
-    std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (!t || t->gameObject().name != last) return false;
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-    t = t->parent();
-  }
-  return true;
+  const std::string full = o.transform().Path();
+  if (full.size() < path.size() || full.compare(full.size() - path.size(), path.size(), path) != 0) return false;
+  return full.size() == path.size() || full[full.size() - path.size() - 1] == '/';
 }
 
 template <class T>
