@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "ads/os_text.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -15,10 +16,6 @@ namespace {
 // account splits them; the scene can give each its own.
 constexpr const char* kProductionInterstitialUnit = "cc-app-citycall/interstitial-4101";
 constexpr const char* kProductionBannerUnit = "cc-app-citycall/banner-4001";
-
-// The first 16 characters of the system text: how phones name their OS and version
-// ("Android OS 8.1.0 / API-27 ..."). Shorter texts are taken whole.
-std::string OsHead() { return Device::OperatingSystem().substr(0, 16); }
 
 // The handlers run on the network's thread and may still be running while the main thread
 // drops an ad, so an ad's handlers are cleared (which waits for a running one) before the
@@ -51,10 +48,7 @@ AdsManager::AdsManager()
 
 AdsManager::~AdsManager() {
   if (Instance == this) Instance = nullptr;
-  DropAd(interstitial);
-  DropAd(interstitial2);
-  DropAd(interstitial3);
-  DropAd(bannerView);
+  DropAds();
 }
 
 void AdsManager::Awake() {
@@ -77,6 +71,10 @@ void AdsManager::Start() {
 
 void AdsManager::OnDestroy() {
   if (Instance == this) Instance = nullptr;
+  DropAds();
+}
+
+void AdsManager::DropAds() {
   DropAd(interstitial);
   DropAd(interstitial2);
   DropAd(interstitial3);

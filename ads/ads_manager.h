@@ -86,6 +86,7 @@ class AdsManager : public Behaviour {
   void ShowInterstitialAd2() { ShowInterstitialAd(2); }
   void ShowInterstitialAd3() { ShowInterstitialAd(3); }
   void DestroySlot(int slot);
+  void DropAds();
 
   std::unique_ptr<InterstitialAd> interstitial;
   std::unique_ptr<InterstitialAd> interstitial2;

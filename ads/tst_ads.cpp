@@ -2,20 +2,13 @@
 
 #include <string>
 
+#include "ads/os_text.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
 #include "engine/platform/device.h"
 
 namespace cc {
-
-namespace {
-
-// Phones put the system and its version first ("Android OS 8.1.0 / API-27 ..."); a
-// shorter text is taken whole.
-std::string OsHead() { return Device::OperatingSystem().substr(0, 16); }
-
-}  // namespace
 
 void tstAds::Awake() {
   PlayerPrefs::SetInt("CanCallAds", IsValidSDK() ? 1 : 0);
