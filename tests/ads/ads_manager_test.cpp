@@ -20,6 +20,7 @@ struct MemoryCase {
   int memoryMB;
   bool allowed;
 };
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.memoryMB << " MB"; }
 
 class AdsMemoryTest : public AdsRun, public ::testing::WithParamInterface<MemoryCase> {};
 
@@ -59,6 +60,7 @@ struct TimingCase {
   float showAt;  // a ShowInterstitial() call at this game time; < 0: none
   std::vector<float> slot1, slot2, slot3;  // game times of the requests
 };
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
 
 class AdsTimingTest : public AdsRun, public ::testing::WithParamInterface<TimingCase> {};
 
@@ -165,6 +167,7 @@ struct UnitCase {
   const char* banner;
   const char* slot[3];
 };
+void PrintTo(const UnitCase& c, std::ostream* os) { *os << "TestMode " << c.testMode; }
 
 class AdsUnitTest : public AdsRun, public ::testing::WithParamInterface<UnitCase> {};
 
@@ -362,6 +365,7 @@ struct OsCase {
   bool validSdk;
   int apiLevel;
 };
+void PrintTo(const OsCase& c, std::ostream* os) { *os << '"' << c.os << "\", " << c.memoryMB << " MB"; }
 
 class AdsOsTest : public AdsRun, public ::testing::WithParamInterface<OsCase> {};
 
@@ -396,6 +400,7 @@ struct ReachCase {
   NetworkReachability reach;
   bool available;
 };
+void PrintTo(const ReachCase& c, std::ostream* os) { *os << "reachability " << static_cast<int>(c.reach); }
 
 class AdsReachTest : public AdsRun, public ::testing::WithParamInterface<ReachCase> {};
 

@@ -73,6 +73,7 @@ struct StartsCase {
   std::vector<bool> shown;      // whether each start shows the dialog
   std::vector<int> isFirstTime;  // "IsFirstTime" after each start
 };
+void PrintTo(const StartsCase& c, std::ostream* os) { *os << c.name; }
 
 class ConsentStartsTest : public ConsentRun, public ::testing::WithParamInterface<StartsCase> {};
 
@@ -181,6 +182,7 @@ struct OsCase {
   const char* line;
   int canCallAds;
 };
+void PrintTo(const OsCase& c, std::ostream* os) { *os << '"' << c.os << '"'; }
 
 class TestHookOsTest : public AdsRun, public ::testing::WithParamInterface<OsCase> {};
 

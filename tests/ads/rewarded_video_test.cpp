@@ -23,6 +23,7 @@ struct ShowCase {
   std::vector<std::string> lines;  // the video's lines, in order
   bool onScreen;
 };
+void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.name; }
 
 class RewardedVideoShowTest : public RewardedVideoTest, public ::testing::WithParamInterface<ShowCase> {};
 
