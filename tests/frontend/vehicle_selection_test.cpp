@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 
+#include "ads/ads_manager.h"
 #include "engine/audio/audio_source.h"
+#include "engine/platform/ad_network.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/device.h"
 #include "engine/render/camera.h"
@@ -308,6 +310,24 @@ TEST_F(ShopTest, TheMenuDoorsBeatEmUpAndTheStorePages) {
   EXPECT_EQ(Int("ModesLevelSelection"), 2);
   engine->RunFrames(1);  // at once: no loading panel
   EXPECT_EQ(engine->activeScene().index, 3);
+}
+
+TEST_F(ShopTest, WithTheAdsManagerAroundTheMenuShowsABannerAndTheShopAnInterstitial) {
+  Device::UseHeadless();
+  SimulatedAdNetwork::Default().Reset(AdNetworkSettings{});
+  AdsManager* ads = Make("AdsManager")->AddComponent<AdsManager>();
+  engine->RunSeconds(10);  // the manager asks for its slots one after the other
+  ASSERT_TRUE(ads->InterstitialAvailable(1));
+  Build();
+  engine->RunSeconds(1);
+  auto screen = SimulatedAdNetwork::Default().Screen();
+  EXPECT_EQ(screen.banners.size(), 1u);
+  EXPECT_FALSE(screen.fullScreen);
+  Enter();
+  engine->RunSeconds(0.5f);
+  EXPECT_TRUE(SimulatedAdNetwork::Default().Screen().fullScreen);
+  engine.reset();
+  SimulatedAdNetwork::Default().Reset(AdNetworkSettings{});
 }
 
 }  // namespace
