@@ -193,35 +193,140 @@ RaycastHit MakeHit(const ColliderRec* c, glm::vec3 point, glm::vec3 normal, floa
   return h;
 }
 
+// Ray against one primitive in its own frame (a → b, fraction 0..1 along it). False:
+// no hit, or the ray starts inside. Bullet finds these by a general convex search that
+// misses now and then on a ground box kilometres wide, and tilts its normal by up to a
+// degree there (enough to push a parked car along); the exact answers are also cheaper.
+bool RayBox(const btVector3& a, const btVector3& b, const btVector3& half, btScalar& fraction, btVector3& normal) {
+  if (std::fabs(a.x()) <= half.x() && std::fabs(a.y()) <= half.y() && std::fabs(a.z()) <= half.z()) return false;
+  btScalar param = 1.0f;
+  btVector3 n;
+  if (!btRayAabb(a, b, -half, half, param, n)) return false;
+  fraction = param;
+  normal = -n;  // Bullet's points along the ray
+  return true;
+}
+
+bool RaySphere(const btVector3& a, const btVector3& d, const btVector3& center, btScalar r, btScalar& fraction,
+               btVector3& normal) {
+  btVector3 m = a - center;
+  btScalar c = m.dot(m) - r * r;
+  if (c < 0.0f) return false;
+  btScalar qa = d.dot(d), qb = m.dot(d);
+  if (qb > 0.0f || qa <= 0.0f) return false;
+  btScalar disc = qb * qb - qa * c;
+  if (disc < 0.0f) return false;
+  btScalar s = (-qb - std::sqrt(disc)) / qa;
+  if (s < 0.0f || s > 1.0f) return false;
+  fraction = s;
+  normal = (m + d * s) / r;
+  return true;
+}
+
+// Capsule along local Y: a cylinder of half length h between two caps of radius r.
+bool RayCapsule(const btVector3& a, const btVector3& b, btScalar r, btScalar h, btScalar& fraction,
+                btVector3& normal) {
+  btScalar y = std::clamp(a.y(), -h, h);
+  if ((a - btVector3(0, y, 0)).length2() < r * r) return false;
+  btVector3 d = b - a;
+  bool found = false;
+  btScalar best = 2.0f;
+  btScalar qa = d.x() * d.x() + d.z() * d.z();
+  if (qa > 0.0f) {
+    btScalar qb = a.x() * d.x() + a.z() * d.z();
+    btScalar qc = a.x() * a.x() + a.z() * a.z() - r * r;
+    btScalar disc = qb * qb - qa * qc;
+    if (disc >= 0.0f) {
+      btScalar s = (-qb - std::sqrt(disc)) / qa;
+      btVector3 p = a + d * s;
+      if (s >= 0.0f && s <= 1.0f && std::fabs(p.y()) <= h) {
+        best = s;
+        normal = btVector3(p.x(), 0.0f, p.z()) / r;
+        found = true;
+      }
+    }
+  }
+  for (btScalar cap : {-h, h}) {
+    btScalar s;
+    btVector3 n;
+    if (RaySphere(a, d, btVector3(0, cap, 0), r, s, n) && s < best) {
+      best = s;
+      normal = n;
+      found = true;
+    }
+  }
+  if (found) fraction = best;
+  return found;
+}
+
 struct RayCollector : btCollisionWorld::RayResultCallback {
   QueryFilter filter;
   bool all = false;
   btVector3 from, to;
   float length = 0.0f;
-  std::vector<RaycastHit> hits;
-  std::vector<const ColliderRec*> hitColliders;
+  // Filled from needsCollision, which Bullet declares const.
+  mutable std::vector<RaycastHit> hits;
+  mutable std::vector<const ColliderRec*> hitColliders;
+  mutable const btCollisionObject* closestObject = nullptr;
 
+  // Boxes, spheres and capsules are answered here; only meshes go on to Bullet.
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return filter.ObjectMayPass(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!filter.ObjectMayPass(o)) return false;
+    if (o->getUserIndex() == kKindCollider) {
+      auto* c = static_cast<const ColliderRec*>(o->getUserPointer());
+      if (c->desc.shape == ShapeType::Mesh) return true;
+      TestPrimitive(*c, *o, o->getWorldTransform());
+      return false;
+    }
+    const BodyRec* b = static_cast<const BodyRec*>(o->getUserPointer());
+    if (!b->compound || o->getCollisionShape() != b->compound.get()) return false;
+    for (const ColliderRec* c : b->colliders) {
+      if (c->childIndex < 0 || !filter.ColliderPasses(c)) continue;
+      TestPrimitive(*c, *o, o->getWorldTransform() * b->compound->getChildTransform(c->childIndex));
+    }
+    return false;
   }
+
+  void TestPrimitive(const ColliderRec& c, const btCollisionObject& o, const btTransform& t) const {
+    btTransform inv = t.inverse();
+    btVector3 a = inv * from, b = inv * to;
+    btScalar fraction = 1.0f;
+    btVector3 n;
+    bool hit = false;
+    switch (c.desc.shape) {
+      case ShapeType::Box: hit = RayBox(a, b, ToBt(0.5f * c.desc.size), fraction, n); break;
+      case ShapeType::Sphere: hit = RaySphere(a, b - a, btVector3(0, 0, 0), c.desc.radius, fraction, n); break;
+      case ShapeType::Capsule:
+        hit = RayCapsule(a, b, c.desc.radius, std::max(0.0f, 0.5f * c.desc.height - c.desc.radius), fraction, n);
+        break;
+      case ShapeType::Mesh: break;
+    }
+    if (hit) Accept(c, o, fraction, t.getBasis() * n);
+  }
+
+  void Accept(const ColliderRec& c, const btCollisionObject& o, btScalar fraction, const btVector3& n) const {
+    if (!all && fraction >= m_closestHitFraction) return;
+    RaycastHit hit = MakeHit(&c, ToGlm(from.lerp(to, fraction)), ToGlm(n), fraction * length);
+    if (all) {
+      hits.push_back(hit);
+      hitColliders.push_back(&c);
+      return;
+    }
+    const_cast<RayCollector*>(this)->m_closestHitFraction = fraction;
+    closestObject = &o;
+    hits.assign(1, hit);
+    hitColliders.assign(1, &c);
+  }
+
+  // Meshes, through Bullet's triangle ray test.
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    const ColliderRec* c = ColliderOfObject(r.m_collisionObject, child);
+    const ColliderRec* c = ColliderOfObject(r.m_collisionObject, -1);
     if (!filter.ColliderPasses(c)) return m_closestHitFraction;
     btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                      : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    btVector3 p = from.lerp(to, r.m_hitFraction);
-    RaycastHit hit = MakeHit(c, ToGlm(p), ToGlm(n), r.m_hitFraction * length);
-    if (all) {
-      hits.push_back(hit);
-      hitColliders.push_back(c);
-      return m_closestHitFraction;
-    }
-    m_closestHitFraction = r.m_hitFraction;
-    m_collisionObject = r.m_collisionObject;
-    hits.assign(1, hit);
-    hitColliders.assign(1, c);
-    return r.m_hitFraction;
+    Accept(*c, *r.m_collisionObject, r.m_hitFraction, n);
+    return m_closestHitFraction;
   }
 };
 

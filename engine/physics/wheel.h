@@ -3,15 +3,16 @@
 // and pushes the body with spring, damper and tyre friction forces. The world owns the
 // wheels (PhysicsWorld::AddWheel) and runs them at the start of every physics step.
 //
-// What "slip" means here (the friction curves read these numbers):
-//   forwardSlip  = (ω·r − v_f) / max(|v_f|, 1 m/s), the slip ratio. ω is the wheel's spin
-//                  in rad/s, r its radius, v_f the ground speed along the tyre's rolling
-//                  direction. 0 rolls freely, positive spins faster than the ground passes
-//                  (driving, wheelspin), −1 is a locked wheel skidding forward.
-//   sidewaysSlip = v_s / max(|v_f|, 1 m/s), the tangent of the slip angle; v_s is the
-//                  ground speed across the tyre, positive when the tyre slides to its right.
-// The 1 m/s floor keeps both finite at a standstill. Velocities are those the body will
-// have at the end of the step before the tyres act (gravity and forces already added).
+// What "slip" means here (the friction curves read these numbers, in m/s):
+//   forwardSlip  = ω·r − v_f: how fast the tread slides over the ground along the rolling
+//                  direction. ω is the wheel's spin in rad/s, r its radius, v_f the ground
+//                  speed along the tyre. 0 rolls freely; positive spins faster than the
+//                  ground passes (driving, wheelspin); a locked wheel reads −v_f.
+//   sidewaysSlip = v_s: how fast the tyre slides across, positive toward its right.
+// Slip speeds rather than ratios keep a standstill well defined and give a driven tyre
+// the same few tenths of a metre per second of creep at any speed. Both are measured
+// against the velocity the body will have at the end of the step before the tyres act
+// (gravity and forces already added), relative to the ground's own motion.
 
 #include <cstdint>
 
@@ -19,14 +20,14 @@
 
 namespace cc {
 
-// Grip as a function of slip: a two-piece spline from (0, 0) rising to
+// Grip as a function of slip (m/s): a two-piece spline from (0, 0) rising to
 // (extremumSlip, extremumValue), where its slope is zero, then easing to
 // (asymptoteSlip, asymptoteValue), where its slope is zero again, flat beyond.
 // The curve is the same for negative slip (it reads |slip|).
 struct WheelFrictionCurve {
-  float extremumSlip = 0.4f;    // slip at the grip peak (dimensionless, see above)
+  float extremumSlip = 0.4f;    // slip at the grip peak, m/s (see above)
   float extremumValue = 1.0f;   // grip at the peak: newtons of tyre force per newton of load
-  float asymptoteSlip = 0.8f;   // slip from which the grip stays flat (dimensionless)
+  float asymptoteSlip = 0.8f;   // slip from which the grip stays flat, m/s
   float asymptoteValue = 0.5f;  // grip from asymptoteSlip on, N per N of load
   float stiffness = 1.0f;       // multiplies the whole curve (dimensionless)
 
@@ -49,7 +50,7 @@ struct WheelSettings {
   float suspensionDistance = 0.3f;     // m of travel, full compression to full extension
   float forceAppPointDistance = 0.0f;  // m above the contact point where tyre forces act
   float wheelDampingRate = 0.25f;      // N·m per rad/s of spin lost to the bearings
-  float gripLimit = 1.5f;              // most grip either curve may give (N per N of load) before stiffness
+  float gripLimit = 1.0f;              // most grip a curve may give, N per N of load, before stiffness
   SuspensionSpring suspensionSpring;
   WheelFrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
   WheelFrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};

@@ -64,7 +64,7 @@ struct Vehicle {
 // wheel mass 1000, travel 0.2, spring 25000, damper 1500, grip stiffness 2, forward
 // curve asymptote 5000 at slip 20 from an extremum at slip 2, sideways asymptote 7500
 // at slip 2, centre of mass (0, −0.8, 0)). The body itself is ours to choose: 1500 kg,
-// a 1.8 × 1.2 × 4.2 m box, a little air drag so that it can top out.
+// a 1.8 × 1.2 × 4.2 m box, air drag 0.15 so that it tops out at a believable speed.
 enum CarWheel : std::size_t { kFrontRight, kFrontLeft, kBackRight, kBackLeft };
 
 inline WheelSettings CarWheelSettings() {
@@ -89,7 +89,7 @@ inline Vehicle MakeCar(PhysicsWorld& world, glm::vec3 position, float yawDegrees
   desc.position = position;
   desc.rotation = glm::angleAxis(glm::radians(yawDegrees), glm::vec3(0.0f, 1.0f, 0.0f));
   desc.mass = 1500.0f;
-  desc.drag = 0.05f;
+  desc.drag = 0.15f;
   desc.angularDrag = 0.05f;
   desc.canSleep = false;
   desc.user = 100;
@@ -128,7 +128,7 @@ inline Vehicle MakeBike(PhysicsWorld& world, glm::vec3 position) {
   BodyDesc desc;
   desc.position = position;
   desc.mass = 250.0f;
-  desc.drag = 0.05f;
+  desc.drag = 0.15f;
   desc.angularDrag = 0.05f;
   desc.canSleep = false;
   desc.constraints = kFreezeRotationZ;
