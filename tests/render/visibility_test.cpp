@@ -14,6 +14,12 @@
 namespace cc {
 namespace {
 
+// A clean-up helper's view of a renderer: "is my body drawn by any camera?"
+struct Watcher : Component {
+  Ref<Renderer> myBody;
+};
+const auto watcherRegistration = Register<Watcher>("Watcher").Field("myBody", &Watcher::myBody);
+
 EngineOptions WithAssets(const std::filesystem::path& dir) {
   EngineOptions options;
   options.assetsDir = dir;
@@ -200,7 +206,8 @@ TEST(RenderScene, CamerasShapesAndLightsFromTheSceneFile) {
     {"name": "Main Camera", "tag": "MainCamera", "position": [0, 2, -10],
      "components": [{"type": "Camera", "fieldOfView": 50, "farClipPlane": 500, "cullingMask": [0, 8],
                      "backgroundColor": "#102030"}]},
-    {"name": "Ball", "layer": 8, "position": [0, 2, 5],
+    {"name": "Cleaner", "components": [{"type": "Watcher", "myBody": "#ball"}]},
+    {"id": "ball", "name": "Ball", "layer": 8, "position": [0, 2, 5],
      "components": [{"type": "MeshRenderer", "shape": "sphere", "size": [2, 2, 2], "color": "#ff0000"}]},
     {"name": "Ground", "layer": 3,
      "components": [{"type": "MeshRenderer", "shape": "plane", "size": [100, 0, 100]}]},
@@ -232,6 +239,13 @@ TEST(RenderScene, CamerasShapesAndLightsFromTheSceneFile) {
       EXPECT_EQ(s.seenBy, 0u) << "layer 3 is not in the camera's mask";
     }
   }
+  Watcher* watcher = GameObject::Find("Cleaner")->GetComponent<Watcher>();
+  ASSERT_NE(watcher->myBody.Get(), nullptr);
+  EXPECT_TRUE(watcher->myBody->isVisible());
+  main->transform().SetEulerAngles({0, 180, 0});
+  engine.RunFrames(1);
+  EXPECT_FALSE(watcher->myBody->isVisible()) << "the camera turned away";
+
   ASSERT_EQ(f.lights.size(), 1u);
   EXPECT_EQ(f.lights[0].type, LightType::Directional);
   EXPECT_FLOAT_EQ(f.lights[0].intensity, 0.8f);
