@@ -35,7 +35,8 @@ void DailyBonus::OnApplicationPause(bool paused) {
 
 void DailyBonus::CheckDailyBonus() {
   LocalDateTime now = clock();
-  if (PlayerPrefs::GetString("LastPlayedDate").empty()) PlayerPrefs::SetString("LastPlayedDate", FormatGeneralDateTime(now, culture));
+  if (PlayerPrefs::GetString("LastPlayedDate").empty())
+    PlayerPrefs::SetString("LastPlayedDate", FormatGeneralDateTime(now, culture));
 
   stringLastDate = PlayerPrefs::GetString("LastPlayedDate");
   std::optional<LocalDateTime> last = ParseGeneralDateTime(stringLastDate, culture);

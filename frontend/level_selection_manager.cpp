@@ -56,7 +56,10 @@ void LevelSelectionManager::Start() {
   if (AdsManager::Instance) AdsManager::Instance->ShowBanner();
 }
 
-void LevelSelectionManager::PlayClip(int Clipno) { GetComponent<AudioSource>()->PlayOneShot(_audioClip.at(Clipno)); }
+void LevelSelectionManager::PlayClip(int Clipno) {
+  // Through Ref: a screen without its audio source logs a null reference instead of crashing.
+  Ref<AudioSource>(GetComponent<AudioSource>())->PlayOneShot(_audioClip.at(static_cast<size_t>(Clipno)));
+}
 
 void LevelSelectionManager::SelectChapter(int chapterNum) {
   PlayClip(0);

@@ -66,7 +66,7 @@ void RequestInterstitial() {
 
 void VehicleSelection::Start() {
   myAudio = GetComponent<AudioSource>();
-  mainCam->GetComponent<Camera>()->cullingMask = everythingMask;
+  SetCameraMask(everythingMask);
   ShowScreens("mainmenu");
   if (Device::IsMobile() && counter) {
     counter = false;
@@ -74,6 +74,16 @@ void VehicleSelection::Start() {
   }
   Device::SetKeepScreenAwake(true);
   RequestBanner();  // a new banner replaces the one shown before
+}
+
+// A scene that forgot a piece gets a logged null reference, never a crash: raw component
+// pointers go through Ref before use.
+void VehicleSelection::SetCameraMask(LayerMask mask) {
+  Ref<Camera>(mainCam->GetComponent<Camera>())->cullingMask = mask;
+}
+
+int VehicleSelection::Price(int index) const {
+  return Ref<VehicleStats>(vehicles.at(static_cast<size_t>(index))->GetComponent<VehicleStats>())->pointsPrice;
 }
 
 void VehicleSelection::Click() { myAudio->PlayOneShot(clickSound); }
@@ -102,8 +112,8 @@ void VehicleSelection::ShowScreens(std::string request) {
 void VehicleSelection::ShowCash() { pointsTxt->text = std::to_string(PlayerPrefs::GetInt("CashReward")); }
 
 void VehicleSelection::GlideTo(int index) {
-  vehicles.at(index)->SetActive(true);
-  targetCamPoint = camPoints.at(index);
+  vehicles.at(static_cast<size_t>(index))->SetActive(true);
+  targetCamPoint = camPoints.at(static_cast<size_t>(index));
   changeCamNow = true;
 }
 
@@ -124,7 +134,7 @@ void VehicleSelection::PrevVehicle() {
 void VehicleSelection::UpdateVehicleData() {
   if (PlayerPrefs::GetInt(UnlockedKey(0)) == 0) PlayerPrefs::SetInt(UnlockedKey(0), 1);  // the first is always owned
   ShowCash();
-  priceTxt->text = std::to_string(vehicles.at(vehicleCount)->GetComponent<VehicleStats>()->pointsPrice);
+  priceTxt->text = std::to_string(Price(vehicleCount));
   PrevVehicleBtn->interactable = vehicleCount != static_cast<int>(vehicles.size()) - 1;
   NextVehicleBtn->interactable = vehicleCount != 0;
   bool owned = PlayerPrefs::GetInt(UnlockedKey(vehicleCount)) != 0;
@@ -150,7 +160,7 @@ void VehicleSelection::Update() {
 
 void VehicleSelection::BuyVehicleViaPoints() {
   Click();
-  int price = vehicles.at(vehicleCount)->GetComponent<VehicleStats>()->pointsPrice;
+  int price = Price(vehicleCount);
   int cash = PlayerPrefs::GetInt("CashReward");
   if (cash < price) {
     notEnoughPointsTxt->SetActive(true);
@@ -160,7 +170,7 @@ void VehicleSelection::BuyVehicleViaPoints() {
   PlayerPrefs::SetInt(UnlockedKey(vehicleCount), 1);
   PlayerPrefs::SetInt("CashReward", cash - price);
   PlayerPrefs::Save();  // bought with real effort: keep it even if the game dies right now
-  mainCam->GetComponent<Camera>()->cullingMask = everythingMask;
+  SetCameraMask(everythingMask);
   UpdateVehicleData();
 }
 
@@ -170,7 +180,7 @@ void VehicleSelection::SelectVehicle() {
   PlayerPrefs::SetInt("ModesLevelSelection", 1);  // career mode
   Click();
   PlayerPrefs::SetInt("PlayerSelected", vehicleCount);
-  mainCam->GetComponent<Camera>()->cullingMask = playerMask;
+  SetCameraMask(playerMask);
   if (Device::IsMobile()) RequestInterstitial();
   StartSequence(Loading("LevelSelection"));
   RequestInterstitial();

@@ -72,6 +72,8 @@ class VehicleSelection : public Behaviour {
   void DisableTxt();
   void Click();
   void GlideTo(int index);
+  void SetCameraMask(LayerMask mask);
+  int Price(int index) const;
   Sequence Loading(std::string SceneName);
 
   int smoothMove = 2;  // camera glide rate per second

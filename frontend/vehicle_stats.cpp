@@ -4,6 +4,7 @@
 
 namespace cc {
 
-static const auto registration = Register<VehicleStats>("VehicleStats").Field("pointsPrice", &VehicleStats::pointsPrice);
+static const auto registration =
+    Register<VehicleStats>("VehicleStats").Field("pointsPrice", &VehicleStats::pointsPrice);
 
 }  // namespace cc

@@ -34,7 +34,8 @@ class ExtraLocales {
 
  private:
   ExtraLocales() {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("citycall_locales_" + std::to_string(getpid()));
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("citycall_locales_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     for (const char* source : {"en_US", "de_DE"}) {
       std::string command = std::string("localedef -i ") + source + " -f UTF-8 '" + (folder / source).string() +
