@@ -2,6 +2,7 @@
 // rings for 8 s; answering plays the briefing with subtitles and hands over to the director.
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/ui/text.h"
 #include "missions/game_manager.h"
@@ -31,11 +32,13 @@ void UIManager::RequestForCall() {
   mobilePhoneArrowBtn->SetActive(true);
   mobilePhoneBtn->SetActive(true);
   if (AudioSource* ring = SourceOn(mobilePhoneBtn)) ring->SetEnabled(true);
+  Log("Phone ringing: a mission call");
   Invoke(&UIManager::CallNotAttended, 8.0f);
 }
 
 void UIManager::CallNotAttended() {
   if (callInProgress) return;  // answered in time: this timer has nothing left to do
+  Log("Mission call missed");
   mobilePhoneArrowBtn->SetActive(false);
   mobilePhoneBtn->SetActive(false);
   EnableDisableBtnsDuringCall(true);
@@ -59,6 +62,7 @@ void UIManager::AttendCall() {
   // The mission is the one saved now, not when the phone started ringing.
   int level = GameManager::ClampLevel(PlayerPrefs::GetInt("CurrentLevel"));
   if (AudioSource* ring = SourceOn(mobilePhoneBtn)) ring->SetEnabled(false);
+  Log("Mission call answered: mission " + std::to_string(level));
   StartSequence(PlayCallAnim(level));
 }
 
