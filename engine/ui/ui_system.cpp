@@ -1,5 +1,7 @@
 #include "engine/ui/ui_system.h"
 
+#include "engine/input/input_system.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -96,7 +98,10 @@ struct UISystem::CanvasFrame {
   Vector2 ToScreen(Vector2 p) const { return origin + p * scale; }
 };
 
-UISystem::UISystem(Engine& engine) : EngineSystem(engine) {}
+UISystem::UISystem(Engine& engine) : EngineSystem(engine) {
+  // Input scripts click widgets by their path.
+  engine.System<InputSystem>().SetWidgetClickHook([this](const std::string& path) { return ClickPath(path); });
+}
 UISystem::~UISystem() = default;
 
 UISystem* UISystem::Current() {
