@@ -283,44 +283,41 @@ TEST_F(AdsManagerTest, ASecondManagerDestroysItselfAndTheFirstStartsOnce) {
 
 // ---- Pauses ----
 
-TEST_F(AdsManagerTest, ReRequestRunsInRealTimeWhilePaused) {
+TEST_F(AdsManagerTest, PausedReRequestFiresWhileARequestSequenceWaitsForTheGame) {
   Boot();
-  AdsManager& ads = AddManager();
+  AdsManager& ads = AddManager([](AdsManager& a) {
+    a.InterstitialId2 = "";  // slots 2 and 3 never fill
+    a.InterstitialId3 = "";
+  });
   Requests requests;
   Step(5.5f, &requests);
   ASSERT_TRUE(ads.InterstitialAvailable(1));
 
-  Time::SetTimeScale(0);
+  Time::SetTimeScale(0);  // the pause menu
+  const float pausedAt = Now();
   ads.ShowInterstitial();
   ASSERT_TRUE(network().CloseFullScreenAd());
-  const float pausedAt = Now();
   StepReal(2.9f, &requests);
   EXPECT_EQ(requests.slot[1].size(), 1u);
   StepReal(0.2f, &requests);
-  EXPECT_EQ(requests.slot[1].size(), 2u);
-  EXPECT_EQ(Now(), pausedAt);
-  StepReal(1.0f, &requests);  // the fresh ad loads while the game stands
-  EXPECT_TRUE(ads.InterstitialAvailable(1));
-  Time::SetTimeScale(1);
-}
+  ASSERT_EQ(requests.slot[1].size(), 2u) << "the re-request counts real time";
+  EXPECT_FALSE(ads.InterstitialAvailable(1));
 
-TEST_F(AdsManagerTest, RequestSequenceStartedDuringAPauseWaitsForTheGame) {
-  AdNetworkSettings settings;
-  settings.fillRate = 0;
-  Boot(4096, settings);
-  AdsManager& ads = AddManager();
-  Requests requests;
-  Step(5.0f, &requests);
-
-  Time::SetTimeScale(0);
+  // Slot 1 is loading and the others are empty: this call starts a request sequence,
+  // which stands still with the game.
   ads.ShowInterstitial();
   StepReal(10.0f, &requests);
-  EXPECT_EQ(requests.slot[1].size(), 1u);
+  EXPECT_EQ(Now(), pausedAt);
+  EXPECT_TRUE(ads.InterstitialAvailable(1)) << "the fresh ad loads while the game stands";
+  EXPECT_EQ(requests.slot[1].size(), 2u);
+  EXPECT_EQ(requests.slot[2].size(), 1u);
+
   Time::SetTimeScale(1);
   const float resumedAt = Now();
   Step(4.0f, &requests);
-  ASSERT_EQ(requests.slot[1].size(), 2u);
-  EXPECT_NEAR(requests.slot[1][1] - resumedAt, 1.5f, 2 * kFrame);
+  ASSERT_EQ(requests.slot[1].size(), 3u);
+  EXPECT_NEAR(requests.slot[1][2] - resumedAt, 1.5f, 2 * kFrame);
+  EXPECT_EQ(requests.slot[2].size(), 2u);
   EXPECT_EQ(requests.slot[3].size(), 2u);
 }
 
