@@ -1,5 +1,7 @@
 // The daily bonus: the local date-and-time text of the last visit, whole days between
 // visits, which reward button a check makes pressable, and one claim per bonus day.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <locale>
