@@ -61,6 +61,9 @@ struct WinCase {
   int level;
   int levelsDone, currentLevel;
   int expectDone, expectCurrent;
+  friend void PrintTo(const WinCase& c, std::ostream* os) {
+    *os << "mission " << c.level << ", LevelsDone " << c.levelsDone << ", CurrentLevel " << c.currentLevel;
+  }
 };
 class Win : public City, public ::testing::WithParamInterface<WinCase> {};
 

@@ -89,6 +89,9 @@ TEST_F(City, EveryRobotDeathChecksTheObjectiveCurrentOneSecondLater) {
 struct DetailCase {
   bool afterAnotherMission;
   bool hideOnFirstObjective;
+  friend void PrintTo(const DetailCase& c, std::ostream* os) {
+    *os << (c.afterAnotherMission ? "after another mission" : "first mission of the scene");
+  }
 };
 class MissionSixHooks : public City, public ::testing::WithParamInterface<DetailCase> {};
 

@@ -19,6 +19,7 @@ int ShotsShown(const std::vector<GameObject*>& shots) {
 struct StoryCase {
   int children;
   int shotsPlayed;  // two shots of 1 s per played scene
+  friend void PrintTo(const StoryCase& c, std::ostream* os) { *os << c.children << " children"; }
 };
 
 class StoryLength : public City, public ::testing::WithParamInterface<StoryCase> {};
