@@ -1,0 +1,71 @@
+#include "vehicles/game_control.h"
+
+#include <algorithm>
+
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "traffic/ai_contoller.h"
+#include "vehicles/vehicle_camera.h"
+
+namespace cc {
+
+static const Enum<ControlMode> controlModes{{"simple", ControlMode::simple}, {"touch", ControlMode::touch}};
+
+static const auto registration = Register<GameControl>("GameControl")
+                                     .Field("controlMode", &GameControl::controlMode)
+                                     .Field("getInVehicle", &GameControl::getInVehicle)
+                                     .Field("drivingTimer", &GameControl::drivingTimer)
+                                     .Method("VehicleAccelForward", &GameControl::VehicleAccelForward)
+                                     .Method("VehicleAccelBack", &GameControl::VehicleAccelBack)
+                                     .Method("VehicleSteer", &GameControl::VehicleSteer)
+                                     .Method("VehicleHandBrake", &GameControl::VehicleHandBrake)
+                                     .Method("VehicleShift", &GameControl::VehicleShift)
+                                     .Method("Jumping", &GameControl::Jumping)
+                                     .Method("Kick", &GameControl::Kick)
+                                     .Method("Punch", &GameControl::Punch)
+                                     .Method("CameraSwitch", &GameControl::CameraSwitch);
+
+void GameControl::Awake() {
+  manager = this;
+  driving = false;
+}
+
+void GameControl::Start() {
+  // The traffic manager holds the rigs; the bridge only needs the vehicle camera's views.
+  if (AIContoller::manager) vehicleCamera = AIContoller::manager->vehicleCamera;
+}
+
+void GameControl::OnDestroy() {
+  if (manager.Get() == this) manager = nullptr;
+}
+
+void GameControl::Update() {
+  drivingTimer = std::max(0.0f, drivingTimer - Time::deltaTime());
+  // The keyboard stands in for the pedals and the wheel; each value moves only when its key
+  // goes down or comes up, so an on-screen control held meanwhile is not overwritten.
+  if (Input::GetKeyDown(KeyCode::W)) accelFwd = 1;
+  if (Input::GetKeyUp(KeyCode::W)) accelFwd = 0;
+  if (Input::GetKeyDown(KeyCode::S)) accelBack = -1;
+  if (Input::GetKeyUp(KeyCode::S)) accelBack = 0;
+  if (Input::GetKeyDown(KeyCode::D)) steerAmount = 1;
+  if (Input::GetKeyUp(KeyCode::D)) steerAmount = 0;
+  if (Input::GetKeyDown(KeyCode::A)) steerAmount = -1;
+  if (Input::GetKeyUp(KeyCode::A)) steerAmount = 0;
+}
+
+void GameControl::VehicleAccelForward(float amount) { accelFwd = amount; }
+void GameControl::VehicleAccelBack(float amount) { accelBack = amount; }
+void GameControl::VehicleSteer(float amount) { steerAmount = amount; }
+void GameControl::VehicleHandBrake(bool HBrakeing) { brake = HBrakeing; }
+void GameControl::VehicleShift(bool Shifting) { shift = Shifting; }
+void GameControl::Jumping() { jump = true; }
+// The melee buttons act through the character's own controller; these bindings stay empty.
+void GameControl::Kick() {}
+void GameControl::Punch() {}
+
+void GameControl::CameraSwitch() {
+  if (vehicleCamera) vehicleCamera->NextView();
+}
+
+}  // namespace cc
