@@ -96,6 +96,25 @@ TEST_F(FrontendScenes, TheMenuHasTheShopTheProfileAndTheBonusTheIssueAsksFor) {
   EXPECT_EQ(profile->highlighters.size(), profile->avatars.size());
 }
 
+TEST_F(FrontendScenes, TheArenaShowsTheChosenCharacterAndLeadsBackToTheMenu) {
+  struct Case {
+    int chosen;
+    int shown;  // a choice the shop never makes shows the first
+  };
+  for (Case c : {Case{0, 0}, Case{2, 2}, Case{7, 0}, Case{-1, 0}}) {
+    SCOPED_TRACE(c.chosen);
+    auto engine = GameEngine();
+    PlayerPrefs::SetInt("PlayerSelected", c.chosen);
+    Load(*engine, "5");
+    engine->RunFrames(1);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(GameObject::Find("Fighters/Fighter" + std::to_string(i + 1)) != nullptr, i == c.shown) << i;
+    ASSERT_TRUE(UI::ClickPath(*engine, "Canvas/MainMenu"));
+    engine->RunFrames(1);
+    EXPECT_EQ(engine->activeScene().name, "MainSelection");
+  }
+}
+
 TEST_F(FrontendScenes, AScriptedPlayerGoesFromTheMenuThroughTheShopAndTheChapterListIntoTheCity) {
   TempDir dir;
   std::filesystem::path script = dir.Write("to_the_city.jsonl", R"(# from the main menu into the shop
