@@ -13,6 +13,9 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int kMaxLights = 8;
+// A round shape whose size over its distance is below this is drawn with the coarse mesh
+// (about 3% of the height of a 60 degree view).
+constexpr float kDetailRatio = 0.035f;
 constexpr int kInstanceFloats = 20;  // world matrix, colour
 constexpr int kParticleFloats = 8;   // position, size, colour
 
@@ -221,9 +224,8 @@ MeshData Box() {
 
 // A sphere of diameter 1; for the capsule the equator ring is doubled, each half marked
 // with the side it moves to.
-MeshData Sphere(bool capsule) {
+MeshData Sphere(bool capsule, int slices, int stacks) {
   MeshData m;
-  const int slices = 20, stacks = 14;
   std::vector<std::vector<unsigned>> rings;
   for (int s = 0; s <= stacks; ++s) {
     const float phi = kPi * s / stacks;  // 0 at the top
@@ -248,26 +250,30 @@ MeshData Sphere(bool capsule) {
   return m;
 }
 
-MeshData Cylinder() {
+MeshData Cylinder(int slices) {
   MeshData m;
-  const int slices = 20;
+  std::vector<unsigned> bottom, top;
+  for (int i = 0; i <= slices; ++i) {
+    const float t = 2 * kPi * i / slices;
+    const Vector3 n(std::cos(t), 0, std::sin(t));
+    const float u = static_cast<float>(i) / slices;
+    bottom.push_back(m.Add(n * 0.5f + Vector3(0, -0.5f, 0), n, u, 1));
+    top.push_back(m.Add(n * 0.5f + Vector3(0, 0.5f, 0), n, u, 0));
+  }
   for (int i = 0; i < slices; ++i) {
-    const float t0 = 2 * kPi * i / slices, t1 = 2 * kPi * (i + 1) / slices;
-    Vector3 n0(std::cos(t0), 0, std::sin(t0)), n1(std::cos(t1), 0, std::sin(t1));
-    const float u0 = static_cast<float>(i) / slices, u1 = static_cast<float>(i + 1) / slices;
-    unsigned a = m.Add(n0 * 0.5f + Vector3(0, -0.5f, 0), n0, u0, 1);
-    unsigned b = m.Add(n1 * 0.5f + Vector3(0, -0.5f, 0), n1, u1, 1);
-    unsigned c = m.Add(n1 * 0.5f + Vector3(0, 0.5f, 0), n1, u1, 0);
-    unsigned d = m.Add(n0 * 0.5f + Vector3(0, 0.5f, 0), n0, u0, 0);
-    m.Triangle(a, b, c);
-    m.Triangle(a, c, d);
-    for (float y : {-0.5f, 0.5f}) {
-      Vector3 up(0, y * 2, 0);
-      unsigned centre = m.Add(Vector3(0, y, 0), up, 0.5f, 0.5f);
-      unsigned e = m.Add(n0 * 0.5f + Vector3(0, y, 0), up, 0.5f + n0.x * 0.5f, 0.5f + n0.z * 0.5f);
-      unsigned f = m.Add(n1 * 0.5f + Vector3(0, y, 0), up, 0.5f + n1.x * 0.5f, 0.5f + n1.z * 0.5f);
-      m.Triangle(centre, e, f);
+    m.Triangle(bottom[i], bottom[i + 1], top[i + 1]);
+    m.Triangle(bottom[i], top[i + 1], top[i]);
+  }
+  for (float y : {-0.5f, 0.5f}) {
+    const Vector3 up(0, y * 2, 0);
+    const unsigned centre = m.Add(Vector3(0, y, 0), up, 0.5f, 0.5f);
+    std::vector<unsigned> rim;
+    for (int i = 0; i <= slices; ++i) {
+      const float t = 2 * kPi * i / slices;
+      const Vector3 n(std::cos(t), 0, std::sin(t));
+      rim.push_back(m.Add(n * 0.5f + Vector3(0, y, 0), up, 0.5f + n.x * 0.5f, 0.5f + n.z * 0.5f));
     }
+    for (int i = 0; i < slices; ++i) m.Triangle(centre, rim[i], rim[i + 1]);
   }
   return m;
 }
@@ -347,9 +353,15 @@ bool GlRenderer::Init(std::string& error) {
 }
 
 void GlRenderer::BuildMeshes() {
-  const MeshData data[5] = {Box(), Cylinder(), Sphere(false), Sphere(true), FlatQuad()};
-  static_assert(static_cast<int>(MeshShape::Box) == 0 && static_cast<int>(MeshShape::Plane) == 4);
-  for (int i = 0; i < 5; ++i) {
+  // The round shapes come twice: for near and for far. The software renderer sets up
+  // triangles on one thread, and far away a dozen faces read as round as a hundred.
+  static_assert(static_cast<int>(MeshShape::Box) == 0 && static_cast<int>(MeshShape::Cylinder) == 1 &&
+                static_cast<int>(MeshShape::Sphere) == 2 && static_cast<int>(MeshShape::Capsule) == 3 &&
+                static_cast<int>(MeshShape::Plane) == 4);
+  const MeshData data[kMeshCount] = {Box(),         Cylinder(14),           Sphere(false, 14, 8),
+                                     Sphere(true, 14, 8), FlatQuad(),   Cylinder(7),
+                                     Sphere(false, 8, 4),  Sphere(true, 8, 4)};
+  for (int i = 0; i < kMeshCount; ++i) {
     Mesh& mesh = meshes_[i];
     glGenVertexArrays(1, &mesh.vao);
     glBindVertexArray(mesh.vao);
@@ -472,22 +484,32 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
   struct Item {
     const ShapeDraw* shape;
     float distance;
+    int mesh;
   };
   std::vector<Item> opaque, blended;
   auto collect = [&](const std::vector<ShapeDraw>& list) {
     for (const ShapeDraw& s : list) {
       if (!seen(s)) continue;
+      const float distance = glm::distance(Vector3(s.world[3]), cameraPosition);
+      int mesh = std::clamp(static_cast<int>(s.shape), 0, 4);
+      if (mesh >= 1 && mesh <= 3) {
+        const float size = std::max({glm::length(Vector3(s.world[0])), glm::length(Vector3(s.world[1])),
+                                     glm::length(Vector3(s.world[2]))});
+        if (size < distance * kDetailRatio) mesh += 4;
+      }
       if (s.color.a < 0.999f)
-        blended.push_back({&s, glm::distance(Vector3(s.world[3]), cameraPosition)});
+        blended.push_back({&s, distance, mesh});
       else
-        opaque.push_back({&s, 0});
+        opaque.push_back({&s, distance, mesh});
     }
   };
   collect(frame.shapes);
   collect(extra);
   std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
-    if (a.shape->shape != b.shape->shape) return a.shape->shape < b.shape->shape;
-    return a.shape->texture.get() < b.shape->texture.get();
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    if (a.shape->texture != b.shape->texture) return a.shape->texture.get() < b.shape->texture.get();
+    // Near to far within a run, so hidden surfaces fail the depth test before shading.
+    return a.distance < b.distance;
   });
   std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
 
@@ -566,10 +588,10 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
       const ShapeDraw& first = *items[start].shape;
       size_t end = start + 1;
       if (!oneByOne)
-        while (end < items.size() && items[end].shape->shape == first.shape &&
+        while (end < items.size() && items[end].mesh == items[start].mesh &&
                items[end].shape->texture == first.texture)
           ++end;
-      const int kind = std::clamp(static_cast<int>(first.shape), 0, 4);
+      const int kind = items[start].mesh;
       // A flat plane is seen from both sides; closed shapes show only their outsides.
       if (first.shape == MeshShape::Plane)
         glDisable(GL_CULL_FACE);

@@ -62,7 +62,8 @@ class GlRenderer {
 
   unsigned shapeProgram_ = 0;
   unsigned particleProgram_ = 0;
-  Mesh meshes_[5];
+  static constexpr int kMeshCount = 8;  // the five shapes, then far versions of the round ones
+  Mesh meshes_[kMeshCount];
   Mesh quad_;
   unsigned instanceVbo_ = 0;
   unsigned particleVbo_ = 0;

@@ -20,6 +20,8 @@ namespace {
 // machine has none.
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr float kFontBakeSize = 28;
+constexpr Color kBannerColor{0.95f, 0.75f, 0.2f, 1};
+constexpr Color kPanelColor{0.06f, 0.06f, 0.08f, 1};
 
 ImU32 ToU32(Color c, float alphaScale = 1) {
   return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, std::clamp(c.a * alphaScale, 0.0f, 1.0f)));
@@ -100,13 +102,9 @@ bool ImGuiLayer::Init(SDL_Window* window, void* glContext, TextureLookup texture
   return true;
 }
 
-bool ImGuiLayer::ProcessEvent(const SDL_Event& event) {
-  if (!ready_) return false;
-  ImGui_ImplSDL2_ProcessEvent(&event);
-  return WantsPointer();
+void ImGuiLayer::ProcessEvent(const SDL_Event& event) {
+  if (ready_) ImGui_ImplSDL2_ProcessEvent(&event);
 }
-
-bool ImGuiLayer::WantsPointer() const { return ready_ && ImGui::GetIO().WantCaptureMouse; }
 
 void ImGuiLayer::Draw(const UIFrame* ui, const PlatformOverlay& overlay, const KitView& kit,
                       const std::string& notice) {
@@ -237,11 +235,14 @@ void ImGuiLayer::DrawKit(const KitView& kit) {
 
 void ImGuiLayer::DrawPlatform(const PlatformOverlay& overlay, float width, float height) {
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  // Ads cover the game's widgets, so they go on the layer in front.
+  ImDrawList* front = ImGui::GetForegroundDrawList();
   const float scale = std::max(0.5f, height / 720.0f);
+  bannerRects_.clear();
+  fullScreenShown_ = false;
+
   // Banner strips: the width of the window at the banner's edge, the ad in its middle.
   float topStrip = 0;
-  bool clickBanner = false, closeFull = false, clickFull = false;
-  int stripIndex = 0;
   for (const AdScreen::Strip& b : overlay.ads.banners) {
     const float bw = b.size.width * scale, bh = b.size.height * scale;
     const bool bottom = b.position == AdPosition::Bottom || b.position == AdPosition::BottomLeft ||
@@ -251,26 +252,12 @@ void ImGuiLayer::DrawPlatform(const PlatformOverlay& overlay, float width, float
     if (b.position == AdPosition::TopLeft || b.position == AdPosition::BottomLeft) x = 0;
     if (b.position == AdPosition::TopRight || b.position == AdPosition::BottomRight) x = width - bw;
     if (!bottom && b.position != AdPosition::Center) topStrip = std::max(topStrip, bh);
-    ImGui::SetNextWindowPos(ImVec2(0, y));
-    ImGui::SetNextWindowSize(ImVec2(width, bh));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.08f, 0.08f, 0.1f, 0.92f));
-    const std::string id = "##banner" + std::to_string(stripIndex++);
-    ImGui::Begin(id.c_str(), nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
-    ImGui::SetCursorPos(ImVec2(x, 0));
-    if (ImGui::InvisibleButton((id + "ad").c_str(), ImVec2(bw, bh))) clickBanner = true;
-    ImDrawList* wdl = ImGui::GetWindowDrawList();
-    const ImVec2 a(x, y), z(x + bw, y + bh);
-    wdl->AddRectFilled(a, z, ToU32({0.95f, 0.75f, 0.2f, 1}));
-    wdl->AddRect(a, z, ToU32({0.3f, 0.2f, 0.05f, 1}), 0, 0, 2);
-    DrawText(wdl, font_, {x, y, bw, bh}, b.test ? "Test Ad" : "Ad", std::min(bh * 0.5f, 22 * scale),
+    front->AddRectFilled(ImVec2(0, y), ImVec2(width, y + bh), ToU32({0.08f, 0.08f, 0.1f, 0.92f}));
+    front->AddRectFilled(ImVec2(x, y), ImVec2(x + bw, y + bh), ToU32(kBannerColor));
+    front->AddRect(ImVec2(x, y), ImVec2(x + bw, y + bh), ToU32({0.3f, 0.2f, 0.05f, 1}), 0, 0, 2);
+    DrawText(front, font_, {x, y, bw, bh}, b.test ? "Test Ad" : "Ad", std::min(bh * 0.5f, 22 * scale),
              {0.15f, 0.1f, 0.02f, 1}, TextAnchor::MiddleCenter, false);
-    ImGui::End();
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar(2);
+    bannerRects_.push_back({x, y, bw, bh});
   }
 
   // The minimap, a round map at the top right under any banner.
@@ -295,39 +282,54 @@ void ImGuiLayer::DrawPlatform(const PlatformOverlay& overlay, float width, float
     dl->AddRectFilled(ImVec2(0, 0), ImVec2(width, height), ToU32(fade));
   }
 
-  // A full-screen ad covers everything, the game's widgets included, until it is closed.
+  // A full-screen ad covers everything until it is closed or runs out.
   if (overlay.ads.fullScreen) {
     const AdScreen::FullScreen& ad = *overlay.ads.fullScreen;
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(width, height));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.06f, 0.06f, 0.08f, 1));
-    ImGui::Begin("##fullscreenad", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoNav);
-    ImDrawList* wdl = ImGui::GetWindowDrawList();
+    fullScreenShown_ = true;
+    front->AddRectFilled(ImVec2(0, 0), ImVec2(width, height), ToU32(kPanelColor));
     const bool rewarded = ad.format == AdFormat::RewardedVideo;
     const std::string title = std::string(ad.test ? "Test " : "") + (rewarded ? "Rewarded Video" : "Interstitial");
-    DrawText(wdl, font_, {0, height * 0.3f, width, 60 * scale}, title, 44 * scale, Color::White(),
+    DrawText(front, font_, {0, height * 0.3f, width, 60 * scale}, title, 44 * scale, Color::White(),
              TextAnchor::MiddleCenter, false);
-    if (rewarded && ad.secondsLeft > 0)
-      DrawText(wdl, font_, {0, height * 0.3f + 70 * scale, width, 40 * scale},
-               "Reward in " + std::to_string(static_cast<int>(std::ceil(ad.secondsLeft))) + " s", 26 * scale,
-               {0.8f, 0.8f, 0.8f, 1}, TextAnchor::MiddleCenter, false);
-    ImGui::SetWindowFontScale(scale * 20 / kFontBakeSize);
-    const ImVec2 learn(220 * scale, 56 * scale);
-    ImGui::SetCursorPos(ImVec2((width - learn.x) * 0.5f, height * 0.62f));
-    if (ImGui::Button("Learn more", learn)) clickFull = true;
+    if (ad.secondsLeft > 0)
+      DrawText(front, font_, {0, height * 0.3f + 70 * scale, width, 40 * scale},
+               (rewarded ? "Reward in " : "Closes in ") + std::to_string(static_cast<int>(std::ceil(ad.secondsLeft))) +
+                   " s",
+               26 * scale, {0.8f, 0.8f, 0.8f, 1}, TextAnchor::MiddleCenter, false);
+    learnRect_ = {(width - 220 * scale) * 0.5f, height * 0.62f, 220 * scale, 56 * scale};
+    front->AddRectFilled(ImVec2(learnRect_.x, learnRect_.y),
+                         ImVec2(learnRect_.x + learnRect_.width, learnRect_.y + learnRect_.height),
+                         ToU32({0.2f, 0.45f, 0.9f, 1}), 8 * scale);
+    DrawText(front, font_, learnRect_, "Learn more", 24 * scale, Color::White(), TextAnchor::MiddleCenter, false);
     const float side = 48 * scale;
-    ImGui::SetCursorPos(ImVec2(width - side - 16 * scale, 16 * scale));
-    if (ImGui::Button("X##close", ImVec2(side, side))) closeFull = true;
-    ImGui::End();
-    ImGui::PopStyleColor();
+    closeRect_ = {width - side - 16 * scale, 16 * scale, side, side};
+    const ImVec2 cc(closeRect_.x + side / 2, closeRect_.y + side / 2);
+    front->AddCircleFilled(cc, side / 2, ToU32({0.25f, 0.25f, 0.28f, 1}), 32);
+    const float arm = side * 0.22f;
+    front->AddLine(ImVec2(cc.x - arm, cc.y - arm), ImVec2(cc.x + arm, cc.y + arm), ToU32(Color::White()), 3 * scale);
+    front->AddLine(ImVec2(cc.x - arm, cc.y + arm), ImVec2(cc.x + arm, cc.y - arm), ToU32(Color::White()), 3 * scale);
   }
-  panelUnderPointer_ = ImGui::GetIO().WantCaptureMouse;
+}
+
+bool ImGuiLayer::PointerEvent(const SDL_Event& e, Vector2 point) {
+  if (e.type != SDL_MOUSEBUTTONDOWN && e.type != SDL_MOUSEBUTTONUP && e.type != SDL_MOUSEMOTION) return false;
+  const bool release = e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT;
   SimulatedAdNetwork& network = SimulatedAdNetwork::Default();
-  if (closeFull) network.CloseFullScreenAd();
-  else if (clickFull) network.ClickFullScreenAd();
-  if (clickBanner) network.ClickBanner();
+  // While a full-screen ad is up it takes every pointer event; its buttons act on release,
+  // as buttons do.
+  if (fullScreenShown_) {
+    if (release && closeRect_.Contains(point))
+      network.CloseFullScreenAd();
+    else if (release && learnRect_.Contains(point))
+      network.ClickFullScreenAd();
+    return true;
+  }
+  for (const Rect& r : bannerRects_) {
+    if (!r.Contains(point)) continue;
+    if (release) network.ClickBanner();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace cc

@@ -50,10 +50,13 @@ class ImGuiLayer {
   ImGuiLayer& operator=(const ImGuiLayer&) = delete;
 
   bool Init(SDL_Window* window, void* glContext, TextureLookup textures, std::string& error);
-  // Hands an event to ImGui; true when ImGui wants the pointer (the ad panel is under it),
-  // so the game's widgets should not see it.
-  bool ProcessEvent(const SDL_Event& event);
-  bool WantsPointer() const;
+  // Hands an event to ImGui's SDL backend (display size, timing).
+  void ProcessEvent(const SDL_Event& event);
+  // A pointer event at a point of the screen (drawable pixels), from a mouse or a finger:
+  // true when the ads drawn last frame take it (a full-screen ad takes every one; a
+  // banner the ones on it), so the game's widgets must not see it. A release on the close
+  // button closes the ad, on "Learn more" or a banner opens it.
+  bool PointerEvent(const SDL_Event& event, Vector2 point);
 
   // Builds and draws the frame's overlay into the current framebuffer. The actions the
   // player took on the ad panel are applied to the ad network. A notice (the screen has no
@@ -69,7 +72,10 @@ class ImGuiLayer {
   TextureLookup textures_;
   ImFont* font_ = nullptr;
   bool ready_ = false;
-  bool panelUnderPointer_ = false;
+  // Where last frame's ads were drawn, for the pointer.
+  std::vector<Rect> bannerRects_;
+  bool fullScreenShown_ = false;
+  Rect closeRect_, learnRect_;
 };
 
 }  // namespace cc

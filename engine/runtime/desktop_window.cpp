@@ -43,10 +43,22 @@ bool DesktopWindow::Open(const Settings& settings, std::string& error) {
   }
   videoStarted_ = true;
   // With no display SDL falls back to drawing off screen, which would run the game where
-  // nobody sees it; that happens only when asked for by name in SDL_VIDEODRIVER.
-  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+  // nobody sees it; that happens only when asked for by name in SDL_VIDEODRIVER. A busy X
+  // server can turn the first connection away, so with DISPLAY set it is tried again.
+  auto offscreen = [] {
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return (driver == "offscreen" || driver == "dummy") && !(asked && driver == asked);
+  };
+  if (offscreen() && std::getenv("DISPLAY")) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      SDL_VideoQuit();
+      if (SDL_VideoInit("x11") == 0) break;
+      SDL_Delay(100);
+    }
+    if (!SDL_GetCurrentVideoDriver()) SDL_VideoInit(nullptr);
+  }
+  if (offscreen() || !SDL_GetCurrentVideoDriver()) {
     error = "no display to open a window on (set DISPLAY, or run under xvfb-run)";
     return false;
   }
@@ -136,20 +148,23 @@ bool DesktopWindow::PumpEvents() {
   return !closeRequested_;
 }
 
-void DesktopWindow::Pointer(const SDL_Event& e) {
-  UISystem* ui = engine_ ? engine_->FindSystem<UISystem>() : nullptr;
-  if (!ui) return;
+Vector2 DesktopWindow::ToDrawable(Vector2 windowPoint) const {
   // The widgets measure in drawable pixels; pointers report window points.
   const float sx = windowWidth_ > 0 ? static_cast<float>(drawableWidth_) / windowWidth_ : 1.0f;
   const float sy = windowHeight_ > 0 ? static_cast<float>(drawableHeight_) / windowHeight_ : 1.0f;
+  return {windowPoint.x * sx, windowPoint.y * sy};
+}
+
+void DesktopWindow::Pointer(const SDL_Event& e, Vector2 at) {
+  UISystem* ui = engine_ ? engine_->FindSystem<UISystem>() : nullptr;
+  if (!ui) return;
   if (e.type == SDL_MOUSEMOTION) {
-    ui->PointerMove({e.motion.x * sx, e.motion.y * sy});
+    ui->PointerMove(at);
   } else if (e.button.button == SDL_BUTTON_LEFT) {
-    const Vector2 p(e.button.x * sx, e.button.y * sy);
     if (e.type == SDL_MOUSEBUTTONDOWN)
-      ui->PointerDown(p);
+      ui->PointerDown(at);
     else
-      ui->PointerUp(p);
+      ui->PointerUp(at);
   }
 }
 
@@ -200,11 +215,21 @@ void DesktopWindow::HandleEvent(const SDL_Event& in) {
     default:
       break;
   }
-  // The widget layer hears everything; a pointer over the ad panel stops there.
-  const bool overPanel = imgui_ && imgui_->ProcessEvent(event);
+  if (imgui_) imgui_->ProcessEvent(event);
+  // The ads on screen take the pointer before the game's widgets do.
   const bool pointer =
       event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
-  if (pointer && !overPanel) Pointer(event);
+  if (pointer) {
+    const Vector2 at = ToDrawable(event.type == SDL_MOUSEMOTION ? Vector2(event.motion.x, event.motion.y)
+                                                                : Vector2(event.button.x, event.button.y));
+    if (imgui_ && imgui_->PointerEvent(event, at)) {
+      // The game never hears the press; a release still reaches it, so that nothing
+      // pressed before the ad came up stays held.
+      if (event.type != SDL_MOUSEBUTTONUP) return;
+    } else {
+      Pointer(event, at);
+    }
+  }
   if (feed_) feed_->Handle(event);
 }
 

@@ -70,7 +70,8 @@ class DesktopWindow {
  private:
   void UpdateSize();
   void SetPaused(bool paused);
-  void Pointer(const SDL_Event& event);
+  Vector2 ToDrawable(Vector2 windowPoint) const;
+  void Pointer(const SDL_Event& event, Vector2 at);
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;

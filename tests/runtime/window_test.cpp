@@ -7,7 +7,10 @@
 #include <fstream>
 #include <iterator>
 
+#include <atomic>
+
 #include "engine/core/engine.h"
+#include "engine/platform/ads.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
@@ -284,6 +287,45 @@ TEST_F(WindowTest, F11SwitchesFullScreenAndTheScreenSizeFollows) {
   EXPECT_EQ(engine.System<RenderSystem>().screenWidth(), window.drawableWidth());
   f11();
   EXPECT_FALSE(window.fullscreen());
+}
+
+TEST_F(WindowTest, AdsShowAsAStripAndAPanelWhoseCloseButtonClosesIt) {
+  AddCamera({0, 0, -10}, {0, 0, 1, 1});
+  SimulatedAdNetwork& network = SimulatedAdNetwork::Default();
+  const AdNetworkSettings settings = network.Settings();
+  BannerView banner(settings.testBannerUnitId, AdSize::Banner, AdPosition::Top);
+  banner.LoadAd(AdRequest::Builder().Build());
+  InterstitialAd ad(settings.testInterstitialUnitId);
+  std::atomic<int> closed{0};
+  ad.OnAdClosed.Subscribe([&] { ++closed; });
+  ad.LoadAd(AdRequest::Builder().Build());
+  engine.RunRealSeconds(2 * static_cast<float>(settings.loadLatency) + 0.1f);
+  ASSERT_TRUE(ad.IsLoaded());
+  Render();
+  const int w = window.drawableWidth(), h = window.drawableHeight();
+  const Pixel strip = At(w / 2, 5), below = At(w / 2, h / 2);
+  EXPECT_GT(strip.r, 200);  // the banner's yellow
+  EXPECT_GT(strip.g, 150);
+  EXPECT_LT(strip.b, 80);
+  EXPECT_EQ(below.b, 255);  // the scene
+  ASSERT_TRUE(ad.Show());
+  Render();
+  const Pixel panel = At(w / 2, h / 2);
+  EXPECT_LT(panel.b, 40);  // the panel hides the scene
+
+  // The close button sits in the top right corner, 48 points across at 720 lines.
+  const float scale = std::max(0.5f, h / 720.0f), side = 48 * scale;
+  const Uint32 id = SDL_GetWindowID(window.sdlWindow());
+  const Vector2 close(w - 16 * scale - side / 2, 16 * scale + side / 2);
+  SDL_Event down = MouseButton(SDL_MOUSEBUTTONDOWN, close, id), up = MouseButton(SDL_MOUSEBUTTONUP, close, id);
+  SDL_PushEvent(&down);
+  SDL_PushEvent(&up);
+  window.PumpEvents();
+  engine.RunRealSeconds(0.1f);
+  EXPECT_FALSE(network.Screen().fullScreen);
+  EXPECT_EQ(closed.load(), 1);
+  Render();
+  EXPECT_EQ(At(w / 2, h / 2).b, 255);
 }
 
 // ---- The windowed runner, as `citycall --screenshot FILE --at SECONDS` runs it ----
