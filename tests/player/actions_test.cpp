@@ -75,13 +75,16 @@ TEST_F(Actions, PunchAndKickVolumesCloseWhenEitherTimerRunsOut) {
   CharacterRig::Down("Kick");
   engine.RunFrames(1);
   CharacterRig::Up("Kick");
-  engine.RunSeconds(1);
+  EXPECT_TRUE(rig.kick->activeSelf());
+  EXPECT_FALSE(rig.punch->activeSelf());
+  engine.RunSeconds(2);
   CharacterRig::Down("Punch");
   engine.RunFrames(1);
   CharacterRig::Up("Punch");
+  engine.RunSeconds(0.5f);
   EXPECT_TRUE(rig.punch->activeSelf());
   EXPECT_TRUE(rig.kick->activeSelf());
-  engine.RunSeconds(1.5f);  // the punch's 2 s are not up, but the kick's 3 s are
+  engine.RunSeconds(0.6f);  // the kick's 3 s are up, the punch's 2 s are not: both close
   EXPECT_FALSE(rig.punch->activeSelf());
   EXPECT_FALSE(rig.kick->activeSelf());
 }
