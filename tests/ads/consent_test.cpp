@@ -134,9 +134,12 @@ TEST_F(ConsentRun, DemoButtonsSwitchScenesAndKeepOneManager) {
   StartGame();
   AdsManager* first = AdsManager::Instance;
   ASSERT_NE(first, nullptr);
+  first->ShowBanner();
+  Step(1.0f);
   ASSERT_TRUE(Press("Consent/Dialog/Decline"));
   Frame();
   ASSERT_EQ(Scene(), "MainSelection");
+  EXPECT_EQ(network().Screen().banners.size(), 1u) << "the banner stays up across scenes";
   DemoCalls* demo = GameObject::Find("Demo")->GetComponent<DemoCalls>();
   demo->LoadPrevScene();
   Frame();
