@@ -7,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/input/input_system.h"
+#include "engine/physics/physics.h"
 #include "vehicles/player_camera.h"
 #include "vehicles/vehicle_camera.h"
 
@@ -117,6 +118,21 @@ TEST_F(VehicleCameraRig, ChaseSettlesBehindAndAboveTheVehicle) {
   EXPECT_NEAR(mathf::Distance(camera->transform().position(), pivot + back * 5.0f), 0, 1e-3f);
   EXPECT_LT(camera->transform().position().x, 10);  // behind a vehicle facing +X
   EXPECT_GT(camera->transform().position().y, 1);   // and above its pivot
+}
+
+TEST_F(VehicleCameraRig, AWallThreeUnitsBehindThePivotBringsTheCameraToThree) {
+  GameObject* wall = engine.CreateObject("Wall");
+  wall->layer = 15;
+  wall->transform().SetPosition({0, 1, -3.1f});
+  wall->AddComponent<BoxCollider>()->size = {6, 6, 0.2f};  // its near face 3 units behind the pivot
+  camera->Angle = 0;
+  camera->lineOfSightMask.value = 1u << 15;
+  engine.RunSeconds(3);
+  EXPECT_NEAR(mathf::Distance(camera->transform().position(), Vector3(0, 1, 0)), 3, 1e-3f);
+  EXPECT_NEAR(camera->AdjustLineOfSight({0, 1, 0}, {0, 0, -1}), 3, 1e-3f);
+  EXPECT_NEAR(camera->AdjustLineOfSight({0, 1, 0}, {0, 0, 1}), 5, 1e-6f);  // nothing ahead
+  camera->lineOfSightMask.value = 0;
+  EXPECT_EQ(camera->AdjustLineOfSight({0, 1, 0}, {0, 0, -1}), 5);
 }
 
 }  // namespace
