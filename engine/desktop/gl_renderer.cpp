@@ -13,9 +13,9 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int kMaxLights = 8;
-// A round shape whose size over its distance is below this is drawn with the coarse mesh
-// (about 3% of the height of a 60 degree view).
-constexpr float kDetailRatio = 0.035f;
+// A round shape whose width over its distance is below this is drawn with the coarse mesh
+// (about 5% of the height of a 60 degree view: some 35 pixels at 720 lines).
+constexpr float kDetailRatio = 0.06f;
 constexpr int kInstanceFloats = 20;  // world matrix, colour
 constexpr int kParticleFloats = 8;   // position, size, colour
 
@@ -71,11 +71,13 @@ uniform vec4 uLightPosition[8];  // xyz, range
 uniform vec3 uLightColor[8];     // colour times intensity
 uniform vec4 uLightSpot[8];      // direction, cosine of the half cone (-2: all round)
 uniform sampler2D uTexture;
+uniform bool uTextured;
 out vec4 fragColor;
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec4 base = vColor * texture(uTexture, vUv);
+  // Most shapes are flat colour; a texture fetch is dear on a software renderer.
+  vec4 base = uTextured ? vColor * texture(uTexture, vUv) : vColor;
   vec3 light = uAmbient + uSunColor * max(dot(n, uToSun), 0.0);
   for (int i = 0; i < uLightCount; ++i) {
     vec3 d = uLightPosition[i].xyz - vWorld;
@@ -358,9 +360,8 @@ void GlRenderer::BuildMeshes() {
   static_assert(static_cast<int>(MeshShape::Box) == 0 && static_cast<int>(MeshShape::Cylinder) == 1 &&
                 static_cast<int>(MeshShape::Sphere) == 2 && static_cast<int>(MeshShape::Capsule) == 3 &&
                 static_cast<int>(MeshShape::Plane) == 4);
-  const MeshData data[kMeshCount] = {Box(),         Cylinder(14),           Sphere(false, 14, 8),
-                                     Sphere(true, 14, 8), FlatQuad(),   Cylinder(7),
-                                     Sphere(false, 8, 4),  Sphere(true, 8, 4)};
+  const MeshData data[kMeshCount] = {Box(),       Cylinder(12),          Sphere(false, 12, 8), Sphere(true, 12, 8),
+                                     FlatQuad(),  Cylinder(6),           Sphere(false, 6, 4),  Sphere(true, 6, 4)};
   for (int i = 0; i < kMeshCount; ++i) {
     Mesh& mesh = meshes_[i];
     glGenVertexArrays(1, &mesh.vao);
@@ -493,8 +494,8 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
       const float distance = glm::distance(Vector3(s.world[3]), cameraPosition);
       int mesh = std::clamp(static_cast<int>(s.shape), 0, 4);
       if (mesh >= 1 && mesh <= 3) {
-        const float size = std::max({glm::length(Vector3(s.world[0])), glm::length(Vector3(s.world[1])),
-                                     glm::length(Vector3(s.world[2]))});
+        // Width, not height: how many faces a round outline needs depends on how wide it is.
+        const float size = std::max(glm::length(Vector3(s.world[0])), glm::length(Vector3(s.world[2])));
         if (size < distance * kDetailRatio) mesh += 4;
       }
       if (s.color.a < 0.999f)
@@ -561,6 +562,7 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
   glUniform4fv(Uniform(shapeProgram_, "uLightSpot"), kMaxLights, lightSpot);
   glUniform1i(Uniform(shapeProgram_, "uTexture"), 0);
   const int capsuleUniform = Uniform(shapeProgram_, "uCapsule");
+  const int texturedUniform = Uniform(shapeProgram_, "uTextured");
   glActiveTexture(GL_TEXTURE0);
 
   glEnable(GL_DEPTH_TEST);
@@ -598,7 +600,9 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
       else
         glEnable(GL_CULL_FACE);
       glUniform1i(capsuleUniform, first.shape == MeshShape::Capsule ? 1 : 0);
-      glBindTexture(GL_TEXTURE_2D, TextureId(first.texture));
+      const unsigned texture = TextureId(first.texture);
+      glUniform1i(texturedUniform, texture != whiteTexture_ ? 1 : 0);
+      glBindTexture(GL_TEXTURE_2D, texture);
       glBindVertexArray(meshes_[kind].vao);
       SetInstanceAttributes(instanceVbo_, start);
       glDrawElementsInstanced(GL_TRIANGLES, meshes_[kind].indexCount, GL_UNSIGNED_INT, nullptr,

@@ -136,14 +136,14 @@ BodyRec* BodyOfObject(const btCollisionObject* object);
 // The closest solid collider a wheel on `layer` can stand on between from and to,
 // ignoring the wheel's own body. fraction is 0..1 along the ray.
 bool WheelRay(const WorldImpl& world, const BodyRec& own, int layer, const btVector3& from, const btVector3& to,
-              RaycastHit& hit, float& fraction);
+              RayHit& hit, float& fraction);
 
 struct PairRec {
   ColliderId a, b;
   BodyId bodyA, bodyB;
   std::uintptr_t userA = 0, userB = 0, bodyUserA = 0, bodyUserB = 0;
   bool trigger = false;
-  std::vector<ContactPoint> points;
+  std::vector<ContactSample> points;
   glm::vec3 relativeVelocity{0.0f};
 };
 
@@ -188,6 +188,7 @@ struct WorldImpl {
   void ApplyConstraints(BodyRec& body);
   void ApplyGravityFlag(BodyRec& body);
   void RemoveFromWorld(BodyRec& body);
+  void WakeTouching(const btCollisionObject* object);
   void PlaceStandalone(BodyRec& body);  // moves triggers / static colliders with the body
   btTransform BulletTransform(const BodyRec& body, glm::vec3 position, glm::quat rotation) const;
   void ReadPose(BodyRec& body) const;   // refresh position/rotation from Bullet

@@ -100,7 +100,7 @@ struct ColliderDesc {
   std::uintptr_t user = 0;
 };
 
-struct RaycastHit {
+struct RayHit {
   glm::vec3 point{0.0f};
   glm::vec3 normal{0.0f};
   float distance = 0.0f;           // from the ray origin (or the sphere's start centre)
@@ -111,7 +111,7 @@ struct RaycastHit {
 
 enum class ContactPhase { Enter, Stay, Exit };
 
-struct ContactPoint {
+struct ContactSample {
   glm::vec3 point{0.0f};
   glm::vec3 normal{0.0f};          // points from collider B toward collider A
   float separation = 0.0f;         // negative while the shapes overlap
@@ -128,7 +128,7 @@ struct ContactEvent {
   std::uintptr_t userA = 0, userB = 0;
   std::uintptr_t bodyUserA = 0, bodyUserB = 0;
   glm::vec3 relativeVelocity{0.0f};  // velocity of A's body minus B's, before the step, m/s
-  std::vector<ContactPoint> points;  // solid contacts only; empty on exit
+  std::vector<ContactSample> points;  // solid contacts only; empty on exit
 };
 
 }  // namespace cc

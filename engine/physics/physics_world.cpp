@@ -181,8 +181,8 @@ struct QueryFilter {
 
 namespace {
 
-RaycastHit MakeHit(const ColliderRec* c, glm::vec3 point, glm::vec3 normal, float distance) {
-  RaycastHit h;
+RayHit MakeHit(const ColliderRec* c, glm::vec3 point, glm::vec3 normal, float distance) {
+  RayHit h;
   h.point = point;
   float len = glm::length(normal);
   h.normal = len > 0.0f ? normal / len : glm::vec3(0.0f, 1.0f, 0.0f);
@@ -265,7 +265,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
   btVector3 from, to;
   float length = 0.0f;
   // Filled from needsCollision, which Bullet declares const.
-  mutable std::vector<RaycastHit> hits;
+  mutable std::vector<RayHit> hits;
   mutable std::vector<const ColliderRec*> hitColliders;
   mutable const btCollisionObject* closestObject = nullptr;
 
@@ -307,7 +307,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
 
   void Accept(const ColliderRec& c, const btCollisionObject& o, btScalar fraction, const btVector3& n) const {
     if (!all && fraction >= m_closestHitFraction) return;
-    RaycastHit hit = MakeHit(&c, ToGlm(from.lerp(to, fraction)), ToGlm(n), fraction * length);
+    RayHit hit = MakeHit(&c, ToGlm(from.lerp(to, fraction)), ToGlm(n), fraction * length);
     if (all) {
       hits.push_back(hit);
       hitColliders.push_back(&c);
@@ -333,7 +333,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
   QueryFilter filter;
   float length = 0.0f;
-  std::optional<RaycastHit> hit;
+  std::optional<RayHit> hit;
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return filter.ObjectMayPass(static_cast<const btCollisionObject*>(proxy->m_clientObject));
@@ -374,7 +374,7 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 }  // namespace
 
 bool WheelRay(const WorldImpl& world, const BodyRec& own, int layer, const btVector3& from, const btVector3& to,
-              RaycastHit& hit, float& fraction) {
+              RayHit& hit, float& fraction) {
   RayCollector cb;
   cb.filter = {&world, kAllLayers, false, &own, layer};
   cb.from = from;
@@ -424,14 +424,26 @@ void WorldImpl::ReadPose(BodyRec& b) const {
   b.position = ToGlm(t.getOrigin()) - b.rotation * b.bulletCom;
 }
 
+void WorldImpl::WakeTouching(const btCollisionObject* object) {
+  // Bullet leaves a sleeping body hanging where its support was; we do not.
+  for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0) continue;
+    const btCollisionObject* other = m->getBody0() == object ? m->getBody1() : m->getBody1() == object ? m->getBody0() : nullptr;
+    if (other && !other->isStaticOrKinematicObject()) const_cast<btCollisionObject*>(other)->activate(true);
+  }
+}
+
 void WorldImpl::RemoveFromWorld(BodyRec& b) {
   for (ColliderRec* c : b.colliders) {
     if (c->objectInWorld) {
+      WakeTouching(c->object.get());
       world->removeCollisionObject(c->object.get());
       c->objectInWorld = false;
     }
   }
   if (b.rigid && b.rigidInWorld) {
+    WakeTouching(b.rigid.get());
     world->removeRigidBody(b.rigid.get());
     b.rigidInWorld = false;
   }
@@ -675,7 +687,7 @@ void WorldImpl::CollectContacts() {
         if (!pairs.count(key)) pair.relativeVelocity = near->second;
       }
       if (!trigger) {
-        ContactPoint cp;
+        ContactSample cp;
         cp.point = 0.5f * (ToGlm(pt.getPositionWorldOnA()) + ToGlm(pt.getPositionWorldOnB()));
         glm::vec3 n = ToGlm(pt.m_normalWorldOnB);  // from body1 toward body0
         cp.normal = swap ? -n : n;
@@ -1279,6 +1291,31 @@ void PhysicsWorld::SetColliderCenter(ColliderId id, glm::vec3 center) {
   impl_->Rebuild(*c->body);
 }
 
+void PhysicsWorld::SetColliderPose(ColliderId id, glm::vec3 center, glm::quat rotation) {
+  ColliderRec* c = impl_->colliders.Find(id);
+  if (!c || !detail::Finite(center)) return;
+  rotation = glm::normalize(rotation);
+  if (!std::isfinite(rotation.w)) return;
+  if (c->desc.center == center && c->desc.rotation == rotation) return;
+  c->desc.center = center;
+  c->desc.rotation = rotation;
+  impl_->Rebuild(*c->body);
+}
+
+void PhysicsWorld::SetColliderMaterial(ColliderId id, float friction, float bounciness) {
+  ColliderRec* c = impl_->colliders.Find(id);
+  if (!c || !std::isfinite(friction) || !std::isfinite(bounciness)) return;
+  friction = std::max(friction, 0.0f);
+  bounciness = std::clamp(bounciness, 0.0f, 1.0f);
+  if (c->desc.friction == friction && c->desc.bounciness == bounciness) return;
+  c->desc.friction = friction;
+  c->desc.bounciness = bounciness;
+  if (c->object) {
+    c->object->setFriction(friction);
+    c->object->setRestitution(bounciness);
+  }
+}
+
 namespace {
 
 void Reshape(detail::WorldImpl& w, ColliderRec& c) {
@@ -1351,7 +1388,7 @@ bool PrepareRay(glm::vec3 origin, glm::vec3& direction, float& maxDistance) {
 
 }  // namespace
 
-std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                 std::uint32_t layerMask, bool hitTriggers) const {
   if (!PrepareRay(origin, direction, maxDistance)) return std::nullopt;
   impl_->RefreshAabbs();
@@ -1365,7 +1402,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 dire
   return cb.hits.front();
 }
 
-std::vector<RaycastHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                  std::uint32_t layerMask, bool hitTriggers) const {
   if (!PrepareRay(origin, direction, maxDistance)) return {};
   impl_->RefreshAabbs();
@@ -1376,19 +1413,19 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 dir
   cb.to = ToBt(origin + direction * maxDistance);
   cb.length = maxDistance;
   impl_->world->rayTest(cb.from, cb.to, cb);
-  std::vector<std::pair<const ColliderRec*, RaycastHit>> sorted;
+  std::vector<std::pair<const ColliderRec*, RayHit>> sorted;
   for (std::size_t i = 0; i < cb.hits.size(); ++i) sorted.emplace_back(cb.hitColliders[i], cb.hits[i]);
   std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
     if (a.second.distance != b.second.distance) return a.second.distance < b.second.distance;
     return a.first->serial < b.first->serial;
   });
-  std::vector<RaycastHit> out;
+  std::vector<RayHit> out;
   out.reserve(sorted.size());
   for (auto& [c, h] : sorted) out.push_back(h);
   return out;
 }
 
-std::optional<RaycastHit> PhysicsWorld::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction,
+std::optional<RayHit> PhysicsWorld::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction,
                                                    float maxDistance, std::uint32_t layerMask,
                                                    bool hitTriggers) const {
   if (!PrepareRay(origin, direction, maxDistance) || !(radius > 0.0f) || !std::isfinite(radius)) return std::nullopt;
@@ -1444,6 +1481,7 @@ void PhysicsWorld::RemoveWheel(WheelId id) {
   WheelRec* w = impl_->wheels.Find(id);
   if (!w) return;
   BodyRec* b = w->body;
+  if (b->rigid && b->desc.type == BodyType::Dynamic) b->rigid->activate(true);  // it may have been carried
   b->wheels.erase(std::remove(b->wheels.begin(), b->wheels.end(), w), b->wheels.end());
   if (b->wheels.empty()) {
     auto& wb = impl_->wheeledBodies;

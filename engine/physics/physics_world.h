@@ -104,6 +104,8 @@ class PhysicsWorld {
   void SetTrigger(ColliderId collider, bool isTrigger);
   void SetColliderLayer(ColliderId collider, int layer);
   void SetColliderCenter(ColliderId collider, glm::vec3 center);
+  void SetColliderPose(ColliderId collider, glm::vec3 center, glm::quat rotation);
+  void SetColliderMaterial(ColliderId collider, float friction, float bounciness);
   void SetSphereRadius(ColliderId collider, float radius);
   void SetCapsule(ColliderId collider, float radius, float height);
   void SetBoxSize(ColliderId collider, glm::vec3 size);
@@ -113,16 +115,16 @@ class PhysicsWorld {
   // ---- queries ----
   // maxDistance may be infinite (capped at kUnlimitedRayLength). A ray or sphere that
   // starts inside a collider does not hit it.
-  std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction,
+  std::optional<RayHit> Raycast(glm::vec3 origin, glm::vec3 direction,
                                     float maxDistance = std::numeric_limits<float>::infinity(),
                                     std::uint32_t layerMask = kDefaultRaycastLayers,
                                     bool hitTriggers = true) const;
   // Every collider along the ray, nearest first.
-  std::vector<RaycastHit> RaycastAll(glm::vec3 origin, glm::vec3 direction,
+  std::vector<RayHit> RaycastAll(glm::vec3 origin, glm::vec3 direction,
                                      float maxDistance = std::numeric_limits<float>::infinity(),
                                      std::uint32_t layerMask = kDefaultRaycastLayers,
                                      bool hitTriggers = true) const;
-  std::optional<RaycastHit> SphereCast(glm::vec3 origin, float radius, glm::vec3 direction,
+  std::optional<RayHit> SphereCast(glm::vec3 origin, float radius, glm::vec3 direction,
                                        float maxDistance = std::numeric_limits<float>::infinity(),
                                        std::uint32_t layerMask = kDefaultRaycastLayers,
                                        bool hitTriggers = true) const;

@@ -171,11 +171,11 @@ void WheelSolver::StepBody(WorldImpl& world, BodyRec& b, float dt) {
     w.omega_ *= std::max(0.0f, 1.0f - std::max(s.wheelDampingRate, 0.0f) * dt / inertia);
 
     const btVector3 mountWorld = t * ToBt(w.mount - b.com);
-    RaycastHit hit;
+    RayHit hit;
     float fraction = 1.0f;
     const float rayLength = travel + radius;
     if (!WheelRay(world, b, w.layer, mountWorld, mountWorld - up * rayLength, hit, fraction)) {
-      w.hit_ = WheelHit{};
+      w.hit_ = WheelGroundHit{};
       w.extension_ = travel;
       w.worldCenter_ = ToGlm(mountWorld - up * travel);
       continue;
@@ -207,7 +207,7 @@ void WheelSolver::StepBody(WorldImpl& world, BodyRec& b, float dt) {
       btScalar kNormal = ImpulseDenominator(*rb, rel, normal);
       if (c.ground) kNormal += ImpulseDenominator(*c.ground, c.groundRel, normal);
       const float closing = -c.RelativeVelocity(*rb).dot(normal);  // m/s, now
-      const SuspensionSpring& spring = s.suspensionSpring;
+      const JointSpring& spring = s.suspensionSpring;
       const float target = std::clamp(spring.targetPosition, 0.0f, 1.0f) * travel;
       const float springForce = w.sprungMass_ * weight + spring.spring * (compression - target);
       float damperImpulse = spring.damper * closing * dt;
@@ -225,7 +225,7 @@ void WheelSolver::StepBody(WorldImpl& world, BodyRec& b, float dt) {
     w.load_ = pushed / dt;
     w.extension_ = extension;
     w.worldCenter_ = ToGlm(mountWorld - up * extension);
-    w.hit_ = WheelHit{};
+    w.hit_ = WheelGroundHit{};
     w.hit_.point = hit.point;
     w.hit_.normal = ToGlm(normal);
     w.hit_.force = w.load_;

@@ -37,7 +37,7 @@ struct WheelFrictionCurve {
   float Evaluate(float slip) const { return Shape(slip) * stiffness; }
 };
 
-struct SuspensionSpring {
+struct JointSpring {
   float spring = 35000.0f;      // N/m: push per metre of compression past the target position
   float damper = 4500.0f;       // N·s/m: push per m/s of compression speed
   float targetPosition = 0.5f;  // where the wheel rests: 0 fully extended, 1 fully compressed
@@ -51,12 +51,12 @@ struct WheelSettings {
   float forceAppPointDistance = 0.0f;  // m above the contact point where tyre forces act
   float wheelDampingRate = 0.25f;      // N·m per rad/s of spin lost to the bearings
   float gripLimit = 1.0f;              // most grip a curve may give, N per N of load, before stiffness
-  SuspensionSpring suspensionSpring;
+  JointSpring suspensionSpring;
   WheelFrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
   WheelFrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
 };
 
-struct WheelHit {
+struct WheelGroundHit {
   glm::vec3 point{0.0f};        // where the tyre touches the ground
   glm::vec3 normal{0.0f};       // ground normal there
   glm::vec3 forwardDir{0.0f};   // the tyre's rolling direction along the ground
@@ -86,7 +86,7 @@ class Wheel {
 
   // Results of the last step.
   bool IsGrounded() const { return grounded_; }
-  bool GetGroundHit(WheelHit& out) const {
+  bool GetGroundHit(WheelGroundHit& out) const {
     if (grounded_) out = hit_;
     return grounded_;
   }
@@ -104,7 +104,7 @@ class Wheel {
  private:
   friend struct detail::WheelSolver;
   bool grounded_ = false;
-  WheelHit hit_;
+  WheelGroundHit hit_;
   float omega_ = 0.0f;
   float sprungMass_ = 0.0f;
   float extension_ = 0.0f;

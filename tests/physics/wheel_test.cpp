@@ -79,7 +79,7 @@ TEST(WheelCar, RestsAtItsTargetPositionWithoutCreepingOrShaking) {
   glm::quat startRot = w.Rotation(car.body);
   float load = 0.0f;
   for (std::size_t i = 0; i < 4; ++i) {
-    WheelHit hit;
+    WheelGroundHit hit;
     ASSERT_TRUE(car.At(i).GetGroundHit(hit));
     load += hit.force;
     // Preloaded spring: the wheel hangs at half its travel whatever the car weighs.
@@ -146,7 +146,7 @@ TEST(WheelCar, AcceleratesThenTopsOutUnderConstantTorque) {
   // Straight ahead all along, wheels rolling with the road (a little slip for the drive).
   EXPECT_NEAR(w.Position(car.body).x, 0.0f, 0.05f);
   EXPECT_LT(TiltDegrees(w.Rotation(car.body)), 2.0f);
-  WheelHit hit;
+  WheelGroundHit hit;
   ASSERT_TRUE(car.At(kBackLeft).GetGroundHit(hit));
   EXPECT_GT(hit.forwardSlip, 0.0f);
   EXPECT_LT(hit.forwardSlip, 0.5f);
@@ -228,7 +228,7 @@ TEST(WheelCar, SlidesWhenTheBackWheelsBrake) {
     for (int i = 0; i < 75; ++i) {
       w.Step(kStep);
       drift[handbrake] = std::max(drift[handbrake], DriftDegrees(w, car));
-      WheelHit hit;
+      WheelGroundHit hit;
       if (car.At(kBackLeft).GetGroundHit(hit))
         rearSlip[handbrake] = std::max(rearSlip[handbrake], std::fabs(hit.sidewaysSlip));
     }
@@ -342,7 +342,7 @@ TEST(WheelBodies, WheelsOnASleepingOrKinematicBodyAndOnABodyBelow) {
   w.AddCollider(crate, crateBox);
   Vehicle car = MakeCar(w, {0, 1.85f, 0});
   Simulate(w, 3.0f);
-  WheelHit hit;
+  WheelGroundHit hit;
   ASSERT_TRUE(car.At(kFrontLeft).GetGroundHit(hit));
   EXPECT_EQ(hit.user, 7u);
   EXPECT_NEAR(w.Position(car.body).y, 1.8f, 0.02f);

@@ -95,7 +95,7 @@ TEST(PhysicsContacts, LandingBoxEntersOnceStaysThenExitsOnceWhenLifted) {
   glm::vec3 boxVsGround = e.userA == 2 ? e.relativeVelocity : -e.relativeVelocity;
   EXPECT_NEAR(boxVsGround.y, -5.4f, 0.4f);
   ASSERT_FALSE(e.points.empty());
-  for (const ContactPoint& p : e.points) {
+  for (const ContactSample& p : e.points) {
     glm::vec3 towardBox = e.userA == 2 ? p.normal : -p.normal;
     EXPECT_GT(towardBox.y, 0.99f);
     EXPECT_NEAR(p.point.y, 0.0f, 0.05f);

@@ -1,0 +1,132 @@
+#pragma once
+// Colliders: the shapes an object has in the physics world. A collider belongs to the
+// nearest Rigidbody on its object or above it and moves with that body; without one it is
+// static. Sizes are in the object's local units (its scale applies on top); fields are read
+// again at every physics step, so code may change them at any time (a robot widening its
+// detection sphere, a character shrinking its capsule). Switching a collider off or
+// deactivating its object takes it out of the world.
+//
+// What the contact callbacks receive: OnCollisionEnter/Stay/Exit get a Collision that
+// describes the other side; OnTriggerEnter/Stay/Exit get the other Collider.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/geometry.h"
+#include "engine/core/mathf.h"
+#include "engine/physics/physics_types.h"
+
+namespace cc {
+
+class Rigidbody;
+class PhysicsSystem;
+struct ColliderShapes;
+
+// How a surface slides and bounces; a touching pair uses the mean of its two materials.
+struct PhysicMaterial {
+  float dynamicFriction = 0.6f;  // friction while sliding (dimensionless)
+  float staticFriction = 0.6f;   // kept for scene files; contacts use dynamicFriction
+  float bounciness = 0.0f;       // 0 no bounce … 1 full bounce
+};
+
+class Collider : public Behaviour {
+ public:
+  bool isTrigger = false;  // reports overlaps through OnTrigger…, pushes nothing
+  PhysicMaterial material;
+
+  // The body this collider moves with; null for a static collider (or before it joined).
+  Rigidbody* attachedRigidbody() const { return attached_.Get(); }
+  // The world box around the collider as the physics world last placed it.
+  Bounds bounds() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ protected:
+  // The shape in the object's own frame: kind, sizes (scaled), centre and turn.
+  virtual void Describe(ColliderDesc& desc, Vector3 scale) const = 0;
+
+ private:
+  friend class PhysicsSystem;
+  friend struct ColliderShapes;
+  bool joined_ = false;  // enabled and known to the system (with or without a world shape)
+  ColliderId id_;
+  BodyId body_;         // its own static body, or the attached rigidbody's
+  Ref<Rigidbody> attached_;
+  std::uint64_t serial_ = 0;  // the handle the world reports it by
+  ColliderDesc applied_;      // what the world was last told
+  std::uint64_t seenVersion_ = ~0ull;
+  int meshVersionApplied_ = -1;
+  Vector3 appliedScale_{1.0f};
+  std::string refusedFor_;  // the reason last logged, so that it is said once
+};
+
+class BoxCollider : public Collider {
+ public:
+  Vector3 center{0.0f};  // local offset of the box's middle
+  Vector3 size{1.0f};    // local edge lengths
+
+ protected:
+  void Describe(ColliderDesc& desc, Vector3 scale) const override;
+};
+
+class SphereCollider : public Collider {
+ public:
+  Vector3 center{0.0f};
+  float radius = 0.5f;  // local units; the largest scale axis applies
+
+ protected:
+  void Describe(ColliderDesc& desc, Vector3 scale) const override;
+};
+
+class CapsuleCollider : public Collider {
+ public:
+  Vector3 center{0.0f};
+  float radius = 0.5f;
+  float height = 2.0f;  // end to end, caps included
+  int direction = 1;    // the axis it lies along: 0 X, 1 Y, 2 Z
+
+ protected:
+  void Describe(ColliderDesc& desc, Vector3 scale) const override;
+};
+
+// Static geometry as triangles, in the object's local space. A mesh collider under a
+// Rigidbody is refused (logged once) and takes no part.
+class MeshCollider : public Collider {
+ public:
+  std::vector<Vector3> vertices;
+  std::vector<int> triangles;  // three vertex indices per triangle
+  // Replaces the mesh after the collider has joined the world.
+  void SetMesh(std::vector<Vector3> newVertices, std::vector<int> newTriangles);
+
+ protected:
+  void Describe(ColliderDesc& desc, Vector3 scale) const override;
+
+ private:
+  friend class PhysicsSystem;
+  int meshVersion_ = 0;
+};
+
+// One point of a solid contact, seen from the receiving collider.
+struct ContactPoint {
+  Vector3 point{0.0f};
+  Vector3 normal{0.0f};  // away from the other collider, toward this one
+  float separation = 0.0f;  // negative while the shapes overlap
+  Collider* thisCollider = nullptr;
+  Collider* otherCollider = nullptr;
+};
+
+// What OnCollisionEnter/Stay/Exit tell about the other side of a solid contact.
+struct Collision {
+  Collider* collider = nullptr;    // the other collider
+  Rigidbody* rigidbody = nullptr;  // the body it moves with (null: static)
+  GameObject* gameObject = nullptr;
+  Transform* transform = nullptr;
+  Vector3 relativeVelocity{0.0f};  // this side's velocity minus the other's, m/s (on enter: as they met)
+  std::vector<ContactPoint> contacts;  // empty on exit
+  int contactCount() const { return static_cast<int>(contacts.size()); }
+  const ContactPoint& GetContact(int index) const { return contacts.at(static_cast<std::size_t>(index)); }
+};
+
+}  // namespace cc
