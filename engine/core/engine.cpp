@@ -579,6 +579,8 @@ bool Engine::LoadSceneNow(const SceneEntry& scene, std::string& error) {
     return false;
   }
   for (EngineSystem* s : orderedSystems_) s->SceneLoaded();
+  Log("Scene " + scene.name + (scene.index >= 0 ? " (build index " + std::to_string(scene.index) + ")" : "") +
+      " loaded");
   return true;
 }
 
