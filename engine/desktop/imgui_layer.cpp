@@ -19,7 +19,10 @@ namespace {
 // A font that reads well at every size the widgets ask for; ImGui's own pixel font when the
 // machine has none.
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr float kFontBakeSize = 28;
+// Baked at a few sizes; text takes the smallest that is at least as big as asked, so it is
+// only ever scaled down, which keeps it sharp.
+constexpr float kFontBakeSizes[] = {16, 26, 40, 64};
+constexpr float kFontBakeSize = 26;  // what ImGui's own widgets use
 constexpr Color kBannerColor{0.95f, 0.75f, 0.2f, 1};
 constexpr Color kPanelColor{0.06f, 0.06f, 0.08f, 1};
 
@@ -38,9 +41,16 @@ ImVec2 Align(const Rect& rect, ImVec2 size, TextAnchor anchor) {
   return ImVec2(x, y);
 }
 
-void DrawText(ImDrawList* dl, ImFont* font, const Rect& rect, const std::string& text, float fontSize, Color color,
-              TextAnchor anchor, bool wrap) {
-  if (text.empty() || fontSize <= 0) return;
+ImFont* Pick(const std::vector<std::pair<float, ImFont*>>& fonts, float size) {
+  for (const auto& [baked, font] : fonts)
+    if (baked >= size) return font;
+  return fonts.back().second;
+}
+
+void DrawText(ImDrawList* dl, const std::vector<std::pair<float, ImFont*>>& fonts, const Rect& rect,
+              const std::string& text, float fontSize, Color color, TextAnchor anchor, bool wrap) {
+  if (text.empty() || fontSize <= 0 || fonts.empty()) return;
+  ImFont* font = Pick(fonts, fontSize);
   const float wrapWidth = wrap ? std::max(rect.width, 1.0f) : 0.0f;
   const ImVec2 size = font->CalcTextSizeA(fontSize, FLT_MAX, wrapWidth, text.c_str(), text.c_str() + text.size());
   const ImVec2 at = Align(rect, size, anchor);
@@ -90,8 +100,13 @@ bool ImGuiLayer::Init(SDL_Window* window, void* glContext, TextureLookup texture
   io.IniFilename = nullptr;  // the overlay keeps no layout file in the player's folder
   io.LogFilename = nullptr;
   std::error_code ec;
-  if (std::filesystem::exists(kFontFile, ec)) font_ = io.Fonts->AddFontFromFileTTF(kFontFile, kFontBakeSize);
-  if (!font_) font_ = io.Fonts->AddFontDefault();
+  if (std::filesystem::exists(kFontFile, ec)) {
+    for (float size : kFontBakeSizes)
+      if (ImFont* f = io.Fonts->AddFontFromFileTTF(kFontFile, size)) fonts_.push_back({size, f});
+  }
+  if (fonts_.empty()) fonts_.push_back({13, io.Fonts->AddFontDefault()});
+  // ImGui's own widgets use the middle size.
+  io.FontDefault = Pick(fonts_, kFontBakeSize);
   ImGui::StyleColorsDark();
   if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
     error = "the widget layer could not start on this OpenGL context";
@@ -114,7 +129,7 @@ void ImGuiLayer::Draw(const UIFrame* ui, const PlatformOverlay& overlay, const K
   ImGui::NewFrame();
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   if (!notice.empty())
-    DrawText(ImGui::GetBackgroundDrawList(), font_, {0, 0, display.x, display.y}, notice,
+    DrawText(ImGui::GetBackgroundDrawList(), fonts_, {0, 0, display.x, display.y}, notice,
              std::max(14.0f, display.y / 36), {0.75f, 0.75f, 0.75f, 1}, TextAnchor::MiddleCenter, false);
   if (ui) {
     DrawWidgets(*ui);
@@ -159,11 +174,11 @@ void ImGuiLayer::DrawWidgets(const UIFrame& ui) {
           dl->AddQuadFilled(q[0], q[1], q[2], q[3], col);
         }
         if (!w.text.empty())
-          DrawText(dl, font_, r, w.text, w.fontSize, Color::Black(), TextAnchor::MiddleCenter, false);
+          DrawText(dl, fonts_, r, w.text, w.fontSize, Color::Black(), TextAnchor::MiddleCenter, false);
         break;
       }
       case UIDrawKind::Text:
-        DrawText(dl, font_, r, w.text, w.fontSize, w.color, w.alignment, true);
+        DrawText(dl, fonts_, r, w.text, w.fontSize, w.color, w.alignment, true);
         break;
       case UIDrawKind::Slider: {
         const float f = std::clamp(w.fill, 0.0f, 1.0f);
@@ -184,7 +199,7 @@ void ImGuiLayer::DrawWidgets(const UIFrame& ui) {
         std::string shown = w.text;
         // The caret blinks at the end of what was typed.
         if (w.focused && std::fmod(ImGui::GetTime(), 1.0) < 0.5) shown = (w.placeholder ? "" : shown) + "|";
-        DrawText(dl, font_, inner, shown, w.fontSize, w.color, w.alignment, false);
+        DrawText(dl, fonts_, inner, shown, w.fontSize, w.color, w.alignment, false);
         (void)p1;
         break;
       }
@@ -198,13 +213,13 @@ void ImGuiLayer::DrawOverlayCommands(const UIFrame& ui) {
     const ImVec2 p0(c.rect.x, c.rect.y), p1(c.rect.x + c.rect.width, c.rect.y + c.rect.height);
     switch (c.kind) {
       case GUIDrawKind::Label:
-        DrawText(dl, font_, c.rect, c.text, static_cast<float>(c.style.fontSize), c.color, c.style.alignment,
+        DrawText(dl, fonts_, c.rect, c.text, static_cast<float>(c.style.fontSize), c.color, c.style.alignment,
                  c.style.wordWrap);
         break;
       case GUIDrawKind::Box:
         dl->AddRectFilled(p0, p1, ToU32({0.1f, 0.1f, 0.1f, 0.7f * c.color.a}), 4);
         dl->AddRect(p0, p1, ToU32({0.5f, 0.5f, 0.5f, c.color.a}), 4);
-        DrawText(dl, font_, c.rect, c.text, static_cast<float>(c.style.fontSize), c.color, TextAnchor::UpperCenter,
+        DrawText(dl, fonts_, c.rect, c.text, static_cast<float>(c.style.fontSize), c.color, TextAnchor::UpperCenter,
                  true);
         break;
       case GUIDrawKind::Texture:
@@ -255,7 +270,7 @@ void ImGuiLayer::DrawPlatform(const PlatformOverlay& overlay, float width, float
     front->AddRectFilled(ImVec2(0, y), ImVec2(width, y + bh), ToU32({0.08f, 0.08f, 0.1f, 0.92f}));
     front->AddRectFilled(ImVec2(x, y), ImVec2(x + bw, y + bh), ToU32(kBannerColor));
     front->AddRect(ImVec2(x, y), ImVec2(x + bw, y + bh), ToU32({0.3f, 0.2f, 0.05f, 1}), 0, 0, 2);
-    DrawText(front, font_, {x, y, bw, bh}, b.test ? "Test Ad" : "Ad", std::min(bh * 0.5f, 22 * scale),
+    DrawText(front, fonts_, {x, y, bw, bh}, b.test ? "Test Ad" : "Ad", std::min(bh * 0.5f, 22 * scale),
              {0.15f, 0.1f, 0.02f, 1}, TextAnchor::MiddleCenter, false);
     bannerRects_.push_back({x, y, bw, bh});
   }
@@ -289,10 +304,10 @@ void ImGuiLayer::DrawPlatform(const PlatformOverlay& overlay, float width, float
     front->AddRectFilled(ImVec2(0, 0), ImVec2(width, height), ToU32(kPanelColor));
     const bool rewarded = ad.format == AdFormat::RewardedVideo;
     const std::string title = std::string(ad.test ? "Test " : "") + (rewarded ? "Rewarded Video" : "Interstitial");
-    DrawText(front, font_, {0, height * 0.3f, width, 60 * scale}, title, 44 * scale, Color::White(),
+    DrawText(front, fonts_, {0, height * 0.3f, width, 60 * scale}, title, 44 * scale, Color::White(),
              TextAnchor::MiddleCenter, false);
     if (ad.secondsLeft > 0)
-      DrawText(front, font_, {0, height * 0.3f + 70 * scale, width, 40 * scale},
+      DrawText(front, fonts_, {0, height * 0.3f + 70 * scale, width, 40 * scale},
                (rewarded ? "Reward in " : "Closes in ") + std::to_string(static_cast<int>(std::ceil(ad.secondsLeft))) +
                    " s",
                26 * scale, {0.8f, 0.8f, 0.8f, 1}, TextAnchor::MiddleCenter, false);
@@ -300,7 +315,7 @@ void ImGuiLayer::DrawPlatform(const PlatformOverlay& overlay, float width, float
     front->AddRectFilled(ImVec2(learnRect_.x, learnRect_.y),
                          ImVec2(learnRect_.x + learnRect_.width, learnRect_.y + learnRect_.height),
                          ToU32({0.2f, 0.45f, 0.9f, 1}), 8 * scale);
-    DrawText(front, font_, learnRect_, "Learn more", 24 * scale, Color::White(), TextAnchor::MiddleCenter, false);
+    DrawText(front, fonts_, learnRect_, "Learn more", 24 * scale, Color::White(), TextAnchor::MiddleCenter, false);
     const float side = 48 * scale;
     closeRect_ = {width - side - 16 * scale, 16 * scale, side, side};
     const ImVec2 cc(closeRect_.x + side / 2, closeRect_.y + side / 2);

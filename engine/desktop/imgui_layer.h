@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/mathf.h"
@@ -70,7 +71,7 @@ class ImGuiLayer {
   void DrawPlatform(const PlatformOverlay& overlay, float width, float height);
 
   TextureLookup textures_;
-  ImFont* font_ = nullptr;
+  std::vector<std::pair<float, ImFont*>> fonts_;  // baked size, font; smallest first
   bool ready_ = false;
   // Where last frame's ads were drawn, for the pointer.
   std::vector<Rect> bannerRects_;
