@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include <atomic>
+#include <cstdio>
 
 #include "engine/core/engine.h"
 #include "engine/platform/ads.h"
@@ -21,6 +22,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/ui_system.h"
 
@@ -249,6 +251,49 @@ TEST_F(WindowTest, ClickingAWidgetButtonInTheWindowRunsItsHandler) {
   play.button->interactable = false;
   click({(rect->x + rect->width / 2) / sx, (rect->y + rect->height / 2) / sy});
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WindowTest, TypingGoesIntoTheClickedTextField) {
+  AddCamera({0, 0, -10}, {0, 0, 0, 1});
+  GameObject* canvas = engine.CreateObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* o = engine.CreateObject("Name", &canvas->transform());
+  o->AddComponent<RectLayout>()->size = {300, 60};
+  auto* field = o->AddComponent<InputField>();
+  std::string ended;
+  field->onEndEdit.AddListener([&] { ended = field->text(); });
+  Render();
+  const std::optional<Rect> rect = engine.System<UISystem>().ScreenRect(*o);
+  ASSERT_TRUE(rect);
+  const float sx = static_cast<float>(window.drawableWidth()) / 640, sy = static_cast<float>(window.drawableHeight()) / 360;
+  const Vector2 middle((rect->x + rect->width / 2) / sx, (rect->y + rect->height / 2) / sy);
+  const Uint32 id = SDL_GetWindowID(window.sdlWindow());
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) window.HandleEvent(MouseButton(type, middle, id));
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "Ann");
+  window.HandleEvent(text);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_BACKSPACE;
+  window.HandleEvent(key);
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "a");
+  window.HandleEvent(text);
+  EXPECT_EQ(field->text(), "Ana");
+  EXPECT_EQ(ended, "");
+  key.key.keysym.scancode = SDL_SCANCODE_RETURN;
+  window.HandleEvent(key);
+  EXPECT_EQ(ended, "Ana");
+  Render();  // and the field draws with its text
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheRun) {
+  EXPECT_TRUE(window.PumpEvents());
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(window.PumpEvents());
+  EXPECT_TRUE(window.closeRequested());
 }
 
 class PauseProbe : public Component {
