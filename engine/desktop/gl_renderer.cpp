@@ -129,20 +129,30 @@ void main() {
 }
 )";
 
+// Whether a shader compiled or a program linked; otherwise the driver's log, after `what`.
+bool Built(unsigned object, bool program, const char* what, std::string& error) {
+  GLint ok = 0;
+  if (program)
+    glGetProgramiv(object, GL_LINK_STATUS, &ok);
+  else
+    glGetShaderiv(object, GL_COMPILE_STATUS, &ok);
+  if (ok) return true;
+  char log[1024] = {};
+  if (program)
+    glGetProgramInfoLog(object, sizeof log, nullptr, log);
+  else
+    glGetShaderInfoLog(object, sizeof log, nullptr, log);
+  error = std::string(what) + log;
+  return false;
+}
+
 unsigned Compile(GLenum kind, const char* source, std::string& error) {
   unsigned shader = glCreateShader(kind);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    error = std::string("a shader does not compile: ") + log;
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
+  if (Built(shader, false, "a shader does not compile: ", error)) return shader;
+  glDeleteShader(shader);
+  return 0;
 }
 
 unsigned Link(const char* vertex, const char* fragment, std::string& error) {
@@ -159,16 +169,9 @@ unsigned Link(const char* vertex, const char* fragment, std::string& error) {
   glLinkProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    error = std::string("the shaders do not link: ") + log;
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
+  if (Built(program, true, "the shaders do not link: ", error)) return program;
+  glDeleteProgram(program);
+  return 0;
 }
 
 // One vertex of the unit shapes: position, normal, texture coordinate, capsule half.

@@ -19,6 +19,7 @@ namespace {
 // A frame that took longer than this (a stall, a breakpoint, a dragged window) counts as
 // this long, so the game does not leap ahead.
 constexpr float kLongestFrame = 0.1f;
+constexpr float kShortestFrame = 1.0f / 250.0f;
 
 int RunWindowed(const RunOptions& options, const std::filesystem::path& assetsDir) {
   const bool screenshot = !options.screenshot.empty();
@@ -79,6 +80,12 @@ int RunWindowed(const RunOptions& options, const std::filesystem::path& assetsDi
           break;
         }
         window.Swap();
+        // Without vsync (a driver that offers none) the loop would spin as fast as it can;
+        // a few hundred frames a second is plenty and spares the machine.
+        if (!screenshot && SDL_GL_GetSwapInterval() == 0) {
+          const float spent = std::chrono::duration<float>(std::chrono::steady_clock::now() - now).count();
+          if (spent < kShortestFrame) SDL_Delay(static_cast<Uint32>((kShortestFrame - spent) * 1000));
+        }
       }
       if (screenshot && !shot && code == kExitOk) {
         Log("citycall: the run ended before game time " + std::to_string(options.screenshotAt) +
