@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/minimap.h"
 #include "engine/render/camera.h"
@@ -173,7 +174,7 @@ void GameManager::SetPlayer() {
   }
   activePlayer->SetActive(true);
   mainPlayerCam->target = &activePlayer->transform();
-  // PHYSICS-PENDING mainPlayerCam->controller = activePlayer->GetComponent<Rigidbody>();
+  mainPlayerCam->controller = activePlayer->GetComponent<Rigidbody>();
   if (gameUiController && gameUiController->panels.playerControl)
     gameUiController->panels.playerControl->SetActive(true);
   if (miniMapCanvas) miniMapCanvas->SetPlayer(activePlayer);

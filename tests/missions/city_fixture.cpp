@@ -50,8 +50,8 @@ void City::SetUp() {
   previousRoot_ = Assets::Root();
   Assets::SetRoot(dir.path());
   Assets::ClearCache();
-  for (const char* file : {"character.json", "objective.json"})
-    dir.Write(std::string("animators/") + file, ReadSource(std::string("assets/scenes/gameplay/animators/") + file));
+  dir.Write("animators/character.json", ReadSource("assets/animators/character.json"));
+  dir.Write("animators/objective.json", ReadSource("assets/scenes/gameplay/animators/objective.json"));
   dir.Write("scenes/empty.json", R"({"objects": []})");
   dir.Write("build.json", R"({"scenes": [
       {"name": "MainSelection", "file": "scenes/empty.json"},

@@ -19,6 +19,7 @@
 #include "missions/game_manager.h"
 #include "missions/level_stats.h"
 #include "missions/ui_manager.h"
+#include "support/run_game.h"
 #include "support/temp_dir.h"
 
 namespace cc::test {
@@ -142,6 +143,16 @@ TEST_F(GamePlayScene, SkipAnswerBriefWinAndGoOnToTheNextChapter) {
   EXPECT_FALSE(again->storyAnimScenes->activeSelf()) << "the story plays once per run";
   ASSERT_TRUE(RunUntil(engine, [&] { return static_cast<bool>(again->activePlayer); }, 0.5f));
   EXPECT_FALSE(again->activeLevel);
+}
+
+// The game program itself, with every module of the city linked in: the first call rings at
+// 30 s and, unanswered, is missed at 38 s.
+TEST(GamePlayProgram, FortySecondsInTheCityRingThePhone) {
+  TempDir data;
+  GameRun run = RunGame({"--headless", "--scene", "GamePlay", "--seconds", "40", "--data-dir", data.path().string()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Phone ringing: a mission call"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Mission call missed"), std::string::npos) << run.output;
 }
 
 }  // namespace

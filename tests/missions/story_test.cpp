@@ -1,5 +1,6 @@
 // The opening story: once per run, n children play n - 1 scenes, a skip lands when the shot
 // on screen ends, and the character is placed 0.2 s after the story.
+#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "missions/city_fixture.h"
@@ -87,6 +88,8 @@ TEST_F(City, ASecondLoadInTheSameRunSkipsTheStory) {
 
 TEST_F(City, PlacesTheSavedCharacterAndFallsBackWhenTheSaveNamesNone) {
   BuildInFreeRoam();
+  auto* body = Character(2)->AddComponent<Rigidbody>();
+  body->isKinematic = true;
   const int cases[][2] = {{2, 2}, {7, 2}, {-1, 0}};
   for (auto [saved, placed] : cases) {
     SetPref("PlayerSelected", saved);
@@ -94,6 +97,7 @@ TEST_F(City, PlacesTheSavedCharacterAndFallsBackWhenTheSaveNamesNone) {
     EXPECT_EQ(gm->playerNum, placed) << saved;
     EXPECT_EQ(gm->activePlayer.Get(), Character(placed)) << saved;
     EXPECT_EQ(playerCam->target.Get(), &Character(placed)->transform());
+    EXPECT_EQ(playerCam->controller.Get(), placed == 2 ? body : nullptr) << "the camera follows the body it has";
   }
 }
 
