@@ -312,6 +312,9 @@ TEST_F(WindowTest, FocusLossAndRegainPauseAndResumeTheGame) {
     e.window.event = what;
     window.HandleEvent(e);
   };
+  // Other windows on the display may have taken the focus already: start from having it.
+  focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+  probe->heard.clear();
   focus(SDL_WINDOWEVENT_FOCUS_LOST);
   focus(SDL_WINDOWEVENT_MINIMIZED);  // still away: said once
   focus(SDL_WINDOWEVENT_FOCUS_GAINED);
