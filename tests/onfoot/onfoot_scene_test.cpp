@@ -1,0 +1,130 @@
+// The real city scene on foot, played headless by input scripts: skip the story, then on the
+// keyboard walk about ten units along the camera's heading, jump once and punch; on the
+// touch controls the on-screen stick walks the character.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/anim/animator.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/input/input_system.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/ui/ui_system.h"
+#include "missions/game_manager.h"
+#include "player/player_controller.h"
+#include "support/temp_dir.h"
+#include "vehicles/game_control.h"
+
+namespace cc::test {
+namespace {
+
+class OnFootScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogToStderr(false);
+    GameManager::isRestart = false;
+  }
+  void TearDown() override { SetLogToStderr(true); }
+
+  // Loads the city with the script; answers the director once the character stands in it.
+  GameManager* Start(const std::string& script) {
+    dir.Write("script.jsonl", R"({"t": 2.0, "click": "Story/StoryOverlay/SkipButton"})" "\n" + script);
+    EngineOptions options;
+    options.assetsDir = std::filesystem::path(CITYCALL_SOURCE_DIR) / "assets";
+    options.dataDir = dir.path() / "data";
+    options.scriptFile = dir.path() / "script.jsonl";
+    engine = std::make_unique<Engine>(options);
+    EXPECT_EQ(engine->startupError(), "");
+    engine->System<InputSystem>().SetWidgetClickHook(
+        [this](const std::string& path) { return UI::ClickPath(*engine, path); });
+    std::string error;
+    EXPECT_TRUE(engine->ReadBuildList("build.json", error)) << error;
+    EXPECT_TRUE(engine->LoadSceneNow(*engine->FindScene("GamePlay"), error)) << error;
+    GameManager* gm = GameManager::instance;
+    if (!gm) return nullptr;
+    for (int frame = 0; frame < 4 * 60 && !gm->activePlayer; ++frame) engine->Frame(1.0f / 60);
+    return gm->activePlayer ? gm : nullptr;
+  }
+  // Runs to the given script time, calling `each` after every frame.
+  void RunTo(double t, const std::function<void()>& each = [] {}) {
+    while (engine->time().unscaledTime < t) {
+      engine->Frame(1.0f / 60);
+      each();
+    }
+  }
+
+  TempDir dir;
+  std::unique_ptr<Engine> engine;
+};
+
+TEST_F(OnFootScene, OnTheKeyboardTheCharacterWalksJumpsOnceAndPunches) {
+  GameManager* gm = Start(
+      R"({"t": 3.0, "key": "W", "state": "down"})" "\n"
+      R"({"t": 5.6, "key": "W", "state": "up"})" "\n"
+      R"({"t": 7.0, "button": "Jump", "state": "tap"})" "\n"
+      R"({"t": 9.0, "kitButton": "Punch", "state": "tap"})" "\n");
+  ASSERT_TRUE(gm);
+  GameObject& character = *gm->activePlayer;
+  ASSERT_TRUE(GameControl::manager);
+  EXPECT_EQ(GameControl::manager->controlMode, ControlMode::simple);
+  auto* body = character.GetComponent<Rigidbody>();
+  ASSERT_TRUE(body);
+  RunTo(2.9);
+  Vector3 start = character.transform().position();
+  Vector3 heading = Camera::main()->transform().forward();
+  heading.y = 0;
+  heading = mathf::Normalized(heading);
+
+  RunTo(6.8);
+  Vector3 walked = character.transform().position() - start;
+  EXPECT_NEAR(mathf::Dot(walked, heading), 10, 2.5f);
+  EXPECT_LT(mathf::Magnitude(walked - heading * mathf::Dot(walked, heading)), 1.0f);
+  EXPECT_NEAR(walked.y, 0, 0.1f);  // on the ground, not sinking or floating
+
+  int jumps = 0;
+  bool rising = false;
+  float highest = character.transform().position().y;
+  RunTo(8.8, [&] {
+    bool now = body->velocity().y > 2;
+    if (now && !rising) ++jumps;
+    rising = now;
+    highest = std::max(highest, character.transform().position().y);
+  });
+  EXPECT_EQ(jumps, 1);
+  EXPECT_GT(highest - start.y, 0.5f);
+  EXPECT_NEAR(character.transform().position().y, start.y, 0.1f);  // landed again
+
+  auto* controller = character.GetComponent<PlayerController>();
+  bool fistOut = false, punched = false;
+  RunTo(10.0, [&] {
+    fistOut = fistOut || controller->punchCollider->activeSelf();
+    punched = punched || character.GetComponent<Animator>()->GetCurrentAnimatorStateInfo(0).IsName("Punch");
+  });
+  EXPECT_TRUE(fistOut);
+  EXPECT_TRUE(punched);
+}
+
+TEST_F(OnFootScene, OnTheTouchControlsTheStickWalksTheCharacter) {
+  GameManager* gm = Start(
+      R"({"t": 3.0, "kitAxis": "VerticalJoystick", "value": 1})" "\n"
+      R"({"t": 5.0, "kitAxis": "VerticalJoystick", "value": 0})" "\n");
+  ASSERT_TRUE(gm);
+  ASSERT_TRUE(GameControl::manager);
+  GameControl::manager->controlMode = ControlMode::touch;
+  GameObject& character = *gm->activePlayer;
+  RunTo(2.9);
+  Vector3 start = character.transform().position();
+  RunTo(6.0);
+  Vector3 walked = character.transform().position() - start;
+  walked.y = 0;
+  EXPECT_GT(mathf::Magnitude(walked), 4);  // two seconds at full stick
+  Vector3 heading = Camera::main()->transform().forward();
+  heading.y = 0;
+  EXPECT_GT(mathf::Dot(mathf::Normalized(walked), mathf::Normalized(heading)), 0.9f);
+}
+
+}  // namespace
+}  // namespace cc::test
