@@ -47,6 +47,12 @@ GameObject* ChildOf(const Ref<GameObject>& parent, int index) {
   return &parent->transform().GetChild(index)->gameObject();
 }
 
+// The label on the first child of a title or subtitle panel; none when the scene lacks it.
+Text* FirstChildLabel(const Ref<GameObject>& panel) {
+  Transform* child = panel->transform().GetChild(0);
+  return child ? child->gameObject().GetComponent<Text>() : nullptr;
+}
+
 // The character's controller when the player is on foot; none while driving.
 PlayerController* OnFootController(const Ref<GameObject>& controlled) {
   return controlled ? controlled->GetComponent<PlayerController>() : nullptr;
@@ -86,9 +92,14 @@ void GameManager::SetLevelData(int enableLevelNum) {
     Log("GameManager: there is no mission " + std::to_string(enableLevelNum) + " in this city");
     return;
   }
+  LevelStats* stats = level->GetComponent<LevelStats>();
+  if (!stats) {
+    Log("GameManager: mission " + std::to_string(enableLevelNum) + " has no LevelStats");
+    return;
+  }
   levelNum = enableLevelNum;
   activeLevel = level;
-  levelStatsRef = level->GetComponent<LevelStats>();
+  levelStatsRef = stats;
   levelObjectives = levelStatsRef->mainObjectives;
   objInstructions = levelStatsRef->objectiveInstructions;
 }
@@ -103,8 +114,7 @@ void GameManager::StartLevel() {
   // No blank before "Started": the reports have always read "Mission 3Started".
   Analytics::ProgressionEvent(ProgressionStatus::Start, "Mission " + std::to_string(GALevel) + "Started");
   uiManRef->chaptersObj->SetActive(true);
-  uiManRef->chaptersObj->transform().GetChild(0)->gameObject().GetComponent<Text>()->text =
-      "CHAPTER " + std::to_string(GALevel);
+  if (Text* title = FirstChildLabel(uiManRef->chaptersObj)) title->text = "CHAPTER " + std::to_string(GALevel);
 }
 
 void GameManager::UpdateObjective() {
@@ -154,13 +164,14 @@ void GameManager::CheckObjDetail() {
 }
 
 Sequence GameManager::ShowObjectiveInstruction() {
-  GameObject& panel = objTextBox->transform().parent()->gameObject();
-  panel.SetActive(true);
+  Transform* holder = objTextBox->transform().parent();
+  Ref<GameObject> panel = holder ? &holder->gameObject() : &objTextBox->gameObject();
+  panel->SetActive(true);
   objTextBox->text = "";
   if (objCount >= 0 && objCount < static_cast<int>(objInstructions.size())) objTextBox->text = objInstructions[objCount];
   co_await Wait(4.0f);
   // An older sequence hides the panel on its own schedule, even over a newer instruction.
-  panel.SetActive(false);
+  if (panel) panel->SetActive(false);
 }
 
 void GameManager::SetPlayer() {
@@ -187,7 +198,7 @@ void GameManager::ResetLevelData(bool resetLevel) {
   objCount = -1;
   levelObjectives.reset();
   uiManRef->chaptersObj->SetActive(false);
-  uiManRef->chaptersObj->transform().GetChild(0)->gameObject().GetComponent<Text>()->text = "";
+  if (Text* title = FirstChildLabel(uiManRef->chaptersObj)) title->text = "";
 }
 
 void GameManager::ActivateBGSFX(int bgNum) {
@@ -222,7 +233,7 @@ void GameManager::UpdatePlayerHealth() {
 Sequence GameManager::PlayStoryAnim() {
   if (!isRestart) {
     isRestart = true;
-    auto* storyCamera = mainPlayerCam->GetComponent<Camera>();
+    Ref<Camera> storyCamera = mainPlayerCam->GetComponent<Camera>();
     if (storyCamera) storyCamera->SetEnabled(false);
     storyAnimScenes->SetActive(true);
     mainCanvas->targetDisplay = 3;  // the HUD goes to a screen nobody looks at
@@ -230,9 +241,11 @@ Sequence GameManager::PlayStoryAnim() {
     int scenes = storyAnimScenes->transform().childCount();
     // The last child is never played as a scene.
     for (int i = 0; i < scenes - 1 && !skipped; ++i) {
-      GameObject& scene = storyAnimScenes->transform().GetChild(i)->gameObject();
-      scene.SetActive(true);
-      if (auto* shots = scene.GetComponent<AnimScenes>()) {
+      Transform* child = storyAnimScenes->transform().GetChild(i);
+      if (!child) break;
+      Ref<GameObject> scene = &child->gameObject();
+      scene->SetActive(true);
+      if (auto* shots = scene->GetComponent<AnimScenes>()) {
         camScenes = shots->cameraScenes;
         camSwitchTime = shots->camSwitchTime;
       } else {
@@ -249,7 +262,7 @@ Sequence GameManager::PlayStoryAnim() {
           break;
         }
       }
-      scene.SetActive(false);
+      if (scene) scene->SetActive(false);
     }
     storyAnimScenes->SetActive(false);
     if (storyCamera) storyCamera->SetEnabled(true);

@@ -222,16 +222,16 @@ void UIManager::UnlockNextLevel() {
 }
 
 Sequence UIManager::GameOverUI(bool status, float timeDelay) {
-  GameManager& director = *GameManager::instance;
+  Ref<GameManager> director = GameManager::instance;
   resultStatus = status;
-  director.ActivateBGSFX(0);
-  director.gameOver = true;
+  director->ActivateBGSFX(0);
+  director->gameOver = true;
   co_await Wait(timeDelay);
   MuteEverySound(true);
   if (resultStatus) {
     PlayJingle(winSFX);
-    director.ResetLevelData(true);
-    if (director.levelNum == 9) {
+    director->ResetLevelData(true);
+    if (director->levelNum == 9) {
       // The last chapter: offer to start the career over; the city keeps running behind it.
       PlayerPrefs::SetInt("GameCompleted", 1);
       resetGameDataDialog->SetActive(true);
@@ -240,17 +240,17 @@ Sequence UIManager::GameOverUI(bool status, float timeDelay) {
       gameWinScreen->SetActive(true);
     }
     UnlockNextLevel();
-    int reward = director.levelStatsRef ? director.levelStatsRef->cashReward : 0;
+    int reward = director->levelStatsRef ? director->levelStatsRef->cashReward : 0;
     // The city's cash is counted again here on purpose: a win doubles what was collected.
     PlayerPrefs::SetInt("CashReward", inGameCashCount + reward + PlayerPrefs::GetInt("CashReward"));
     cashRewardTxt->text = "YOU HAVE EARNED " + std::to_string(reward) + " CASH REWARD";
     ShowCash();
-    Analytics::ProgressionEvent(ProgressionStatus::Start, "Mission " + std::to_string(director.GALevel) + " Completed");
+    Analytics::ProgressionEvent(ProgressionStatus::Start, "Mission " + std::to_string(director->GALevel) + " Completed");
   } else {
     PlayJingle(loseSFX);
     gameLoseScreen->SetActive(true);
-    director.ResetLevelData(false);
-    Analytics::ProgressionEvent(ProgressionStatus::Start, "Mission " + std::to_string(director.GALevel) + " Failed");
+    director->ResetLevelData(false);
+    Analytics::ProgressionEvent(ProgressionStatus::Start, "Mission " + std::to_string(director->GALevel) + " Failed");
   }
   if (Device::IsMobile()) AskForInterstitial();
 }
@@ -266,7 +266,7 @@ Sequence UIManager::Loading(std::string SceneToLoad) {
 
 Sequence UIManager::TextTyper(std::string instructions) {
   co_await Wait(0.02f);
-  AudioSource* typing = storyTxtBox->GetComponent<AudioSource>();
+  Ref<AudioSource> typing = storyTxtBox->GetComponent<AudioSource>();
   for (char letter : instructions) {
     if (typing) typing->Play();
     storyTxtBox->text += letter;

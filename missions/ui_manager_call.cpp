@@ -67,9 +67,8 @@ void UIManager::AttendCall() {
 }
 
 Sequence UIManager::PlayCallAnim(int levelNum) {
-  GameManager& director = *GameManager::instance;
-  director.SetLevelData(levelNum);
-  LevelStats* mission = director.levelStatsRef;
+  GameManager::instance->SetLevelData(levelNum);
+  Ref<LevelStats> mission = GameManager::instance->levelStatsRef;
   callingAudioClips = mission ? mission->voiceOver : std::vector<std::shared_ptr<AudioClip>>{};
   if (PlayerController* controller = OnFootController()) {
     if (controller->shootModeStatus) shootingControlsBtn->SetActive(false);
@@ -79,12 +78,15 @@ Sequence UIManager::PlayCallAnim(int levelNum) {
   mobilePhoneBtn->SetActive(false);
   co_await Wait(2.0f);
   subtitle->SetActive(true);
-  Text* line = subtitle->transform().GetChild(0)->gameObject().GetComponent<Text>();
+  Transform* lineHolder = subtitle->transform().GetChild(0);
+  Ref<Text> line = lineHolder ? lineHolder->gameObject().GetComponent<Text>() : nullptr;
   for (size_t i = 0; i < callingAudioClips.size(); ++i) {
     const auto& clip = callingAudioClips[i];
     if (clip) myAudio->PlayOneShot(clip);
-    line->text = "";
-    line->text = mission && i < mission->subtitles.size() ? mission->subtitles[i] : "";
+    if (line) {
+      line->text = "";
+      line->text = mission && i < mission->subtitles.size() ? mission->subtitles[i] : "";
+    }
     co_await Wait(clip ? clip->length : 0.0f);
   }
   subtitle->SetActive(false);

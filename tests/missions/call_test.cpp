@@ -1,6 +1,7 @@
 // The mission phone call: ring for 8 s, missed or answered, the briefing, the hand-over.
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "missions/city_fixture.h"
 #include "missions/game_manager.h"
@@ -167,6 +168,31 @@ TEST_F(City, AMissionWithoutVoiceLinesStartsTwoSecondsAfterTheAnswer) {
   EXPECT_EQ(gm->objCount, -1);
   Run(0.2f);
   EXPECT_EQ(gm->objCount, 0);
+}
+
+}  // namespace
+}  // namespace cc::test
+
+namespace cc::test {
+namespace {
+
+TEST_F(City, MissingPiecesOfTheSceneAreLoggedNotFatal) {
+  BuildInFreeRoam();
+  LogCapture log;
+  Destroy(Mission(4)->GetComponent<LevelStats>());
+  Destroy(&chapters->transform().GetChild(0)->gameObject());
+  Destroy(&subtitle->transform().GetChild(0)->gameObject());
+  Run(0.1f);
+  SetPref("CurrentLevel", 4);
+  ui->RequestForCall();
+  ui->AttendCall();
+  Run(2.2f);
+  EXPECT_TRUE(log.Contains("GameManager: mission 4 has no LevelStats"));
+  EXPECT_FALSE(gm->activeLevel);
+  EXPECT_FALSE(ui->callInProgress) << "an empty call ends after its 2 s";
+  StartMission(2);  // no chapter label and no subtitle line: the mission still starts
+  EXPECT_TRUE(chapters->activeSelf());
+  EXPECT_TRUE(Objective(2, 0)->activeSelf());
 }
 
 }  // namespace
