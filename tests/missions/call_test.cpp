@@ -48,12 +48,14 @@ TEST_F(City, AnAnswerAtSevenPointNineSecondsPlaysTheBriefingAndStartsTheMission)
   BuildInFreeRoam();
   SetPref("CurrentLevel", 0);
   Source(cool)->volume = 0.1f;
+  auto* rings = phone->AddComponent<ShownLog>();
   Run(30.1f - static_cast<float>(Now()));
-  ASSERT_TRUE(phone->activeSelf());
+  ASSERT_EQ(rings->shownAt.size(), 1u);
   SetPref("CurrentLevel", 2);  // the mission is the one saved at the answer, not at the ring
-  Run(7.8f);
+  Run(static_cast<float>(rings->shownAt[0] + 7.9 - Now()));
   ui->AttendCall();
   const double answer = Now();
+  EXPECT_NEAR(answer - rings->shownAt[0], 7.9, 0.02);
   EXPECT_TRUE(ui->callInProgress);
   EXPECT_FALSE(phone->activeSelf());
   EXPECT_FALSE(arrow->activeSelf());
