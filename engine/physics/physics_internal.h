@@ -68,6 +68,7 @@ struct BodyRec {
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btEmptyShape> empty;
   bool rigidInWorld = false;
+  bool built = false;  // Rebuild has run once: the Bullet body's pose and motion are the body's
   // Pose of the body origin: the truth for static bodies, cached for the others.
   glm::vec3 position{0.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};

@@ -265,6 +265,10 @@ void PhysicsSystem::SyncCollider(Collider& c, bool force) {
 
 // ---- bodies ----
 
+void PhysicsSystem::Refresh(Rigidbody& rb) {
+  if (rb.body_) SyncBody(rb);
+}
+
 void PhysicsSystem::SyncBody(Rigidbody& rb) {
   const BodyId id = rb.body_;
   world_.SetKinematic(id, rb.isKinematic);

@@ -42,6 +42,10 @@ class PhysicsSystem : public EngineSystem {
   Collider* ColliderFor(std::uintptr_t user) const;
   bool queriesHitTriggers = true;
 
+  // Brings one body's settings (and a move of its object) to the world now, so that a force
+  // or a velocity given right after changing them uses them.
+  void Refresh(Rigidbody& body);
+
   // Membership, from the components' OnEnable / OnDisable.
   void Join(Rigidbody& body);
   void Leave(Rigidbody& body);

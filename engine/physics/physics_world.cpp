@@ -541,11 +541,13 @@ void WorldImpl::PlaceStandalone(BodyRec& b) {
 void WorldImpl::Rebuild(BodyRec& b) {
   btVector3 linear(0.0f, 0.0f, 0.0f), angular(0.0f, 0.0f, 0.0f);
   glm::vec3 oldCom = b.bulletCom;
-  if (b.rigid && b.rigidInWorld) {
-    ReadPose(b);
+  // The Bullet body keeps its motion while it is out of the world for a change; the pose
+  // in b is kept current by every step and move.
+  if (b.rigid && b.built) {
     linear = b.rigid->getLinearVelocity();
     angular = b.rigid->getAngularVelocity();
   }
+  b.built = true;
   RemoveFromWorld(b);
   if (b.compound) {
     while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);

@@ -13,6 +13,15 @@ PhysicsWorld* WorldOf(const Component& c) {
   return system ? &system->world() : nullptr;
 }
 
+// For changes: the body first takes its current settings (a mass set just before a push
+// counts for that push).
+PhysicsWorld* Current(Rigidbody& rb) {
+  auto* system = rb.gameObject().engine().FindSystem<PhysicsSystem>();
+  if (!system) return nullptr;
+  system->Refresh(rb);
+  return &system->world();
+}
+
 }  // namespace
 
 void Rigidbody::OnEnable() { gameObject().engine().System<PhysicsSystem>().Join(*this); }
@@ -27,7 +36,7 @@ Vector3 Rigidbody::velocity() const {
 }
 
 void Rigidbody::SetVelocity(Vector3 v) {
-  if (PhysicsWorld* w = WorldOf(*this)) w->SetVelocity(body_, v);
+  if (PhysicsWorld* w = Current(*this)) w->SetVelocity(body_, v);
 }
 
 Vector3 Rigidbody::angularVelocity() const {
@@ -36,7 +45,7 @@ Vector3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::SetAngularVelocity(Vector3 degreesPerSecond) {
-  if (PhysicsWorld* w = WorldOf(*this)) w->SetAngularVelocity(body_, degreesPerSecond);
+  if (PhysicsWorld* w = Current(*this)) w->SetAngularVelocity(body_, degreesPerSecond);
 }
 
 Vector3 Rigidbody::GetPointVelocity(Vector3 worldPoint) const {
@@ -73,7 +82,7 @@ void Rigidbody::SetRotation(Quaternion q) {
 }
 
 void Rigidbody::MovePosition(Vector3 p) {
-  PhysicsWorld* w = WorldOf(*this);
+  PhysicsWorld* w = Current(*this);
   if (!w || !w->IsValid(body_)) return;
   if (!w->IsKinematic(body_)) {
     SetPosition(p);
@@ -83,7 +92,7 @@ void Rigidbody::MovePosition(Vector3 p) {
 }
 
 void Rigidbody::MoveRotation(Quaternion q) {
-  PhysicsWorld* w = WorldOf(*this);
+  PhysicsWorld* w = Current(*this);
   if (!w || !w->IsValid(body_)) return;
   if (!w->IsKinematic(body_)) {
     SetRotation(q);
@@ -93,17 +102,17 @@ void Rigidbody::MoveRotation(Quaternion q) {
 }
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
-  if (PhysicsWorld* w = WorldOf(*this)) w->AddForce(body_, force, mode);
+  if (PhysicsWorld* w = Current(*this)) w->AddForce(body_, force, mode);
 }
 
 void Rigidbody::AddRelativeForce(Vector3 force, ForceMode mode) { AddForce(rotation() * force, mode); }
 
 void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 worldPoint, ForceMode mode) {
-  if (PhysicsWorld* w = WorldOf(*this)) w->AddForceAtPosition(body_, force, worldPoint, mode);
+  if (PhysicsWorld* w = Current(*this)) w->AddForceAtPosition(body_, force, worldPoint, mode);
 }
 
 void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
-  if (PhysicsWorld* w = WorldOf(*this)) w->AddTorque(body_, torque, mode);
+  if (PhysicsWorld* w = Current(*this)) w->AddTorque(body_, torque, mode);
 }
 
 void Rigidbody::AddRelativeTorque(Vector3 torque, ForceMode mode) { AddTorque(rotation() * torque, mode); }

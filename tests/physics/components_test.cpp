@@ -357,6 +357,29 @@ TEST(PhysicsComponents, RunTimeChangesToCollidersTakeEffectAtTheNextStep) {
   EXPECT_LT(ball->transform().position().y, -1.0f);
 }
 
+TEST(PhysicsComponents, SettingsCountAtOnceAndShapeChangesKeepTheMotion) {
+  Engine engine;
+  GameObject* round = Object(engine, "Round", {0, 5, 0});
+  auto* body = round->AddComponent<Rigidbody>();
+  body->useGravity = false;
+  auto* sphere = round->AddComponent<SphereCollider>();
+  sphere->radius = 0.05f;
+  auto* fin = round->AddComponent<BoxCollider>();
+  // A mass set just before a push counts for it: 5 N·s on half a kilogram.
+  body->mass = 0.5f;
+  body->AddForce({0, 0, 5}, ForceMode::Impulse);
+  EXPECT_NEAR(body->velocity().z, 10.0f, 1e-4f);
+  // The shape is rebuilt as its colliders change; the body flies on.
+  engine.RunFrames(3);
+  fin->SetEnabled(false);
+  sphere->radius = 0.1f;
+  engine.RunFrames(3);
+  fin->SetEnabled(true);
+  engine.RunSeconds(1.0f);
+  EXPECT_NEAR(body->velocity().z, 10.0f, 1e-3f);
+  EXPECT_NEAR(round->transform().position().z, 10.0f * engine.time().fixedTime, 0.25f);
+}
+
 TEST(PhysicsComponents, BadShapesAreLoggedOnceAndTakeNoPart) {
   Engine engine;
   LogCapture log;
