@@ -13,9 +13,11 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int kMaxLights = 8;
-// A round shape whose width over its distance is below this is drawn with the coarse mesh
-// (about 5% of the height of a 60 degree view: some 35 pixels at 720 lines).
-constexpr float kDetailRatio = 0.06f;
+// A round shape's width over its distance picks its mesh: above the first, the fine one
+// (over about 150 pixels across at 720 lines and 60 degrees), above the second the middle
+// one (over about 30 pixels), else the coarse one.
+constexpr float kFineRatio = 0.25f;
+constexpr float kMiddleRatio = 0.05f;
 constexpr int kInstanceFloats = 20;  // world matrix, colour
 constexpr int kParticleFloats = 8;   // position, size, colour
 
@@ -312,6 +314,17 @@ void SetInstanceAttributes(unsigned vbo, size_t firstInstance) {
 
 int Uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
 
+// The unit shape (1 across, centred) carried to the world: the shape's box in its frame.
+// Cylinders and capsules are size.x across and as tall as the box; a plane is size.x by
+// size.z; a sphere fills its box.
+Matrix4 UnitShapeToWorld(const ShapeDraw& s) {
+  Vector3 scale = s.size;
+  if (s.shape == MeshShape::Cylinder || s.shape == MeshShape::Capsule) scale.z = scale.x;
+  if (s.shape == MeshShape::Plane) scale.y = 1;
+  return s.world * Matrix4(Vector4(scale.x, 0, 0, 0), Vector4(0, scale.y, 0, 0), Vector4(0, 0, scale.z, 0),
+                           Vector4(0, 0, 0, 1));
+}
+
 }  // namespace
 
 GlRenderer::GlRenderer() = default;
@@ -358,13 +371,22 @@ bool GlRenderer::Init(std::string& error) {
 }
 
 void GlRenderer::BuildMeshes() {
-  // The round shapes come twice: for near and for far. The software renderer sets up
-  // triangles on one thread, and far away a dozen faces read as round as a hundred.
+  // The round shapes come three times: near, middling and far. The software renderer sets
+  // up triangles on one thread, and far away a dozen faces read as round as a hundred.
   static_assert(static_cast<int>(MeshShape::Box) == 0 && static_cast<int>(MeshShape::Cylinder) == 1 &&
                 static_cast<int>(MeshShape::Sphere) == 2 && static_cast<int>(MeshShape::Capsule) == 3 &&
                 static_cast<int>(MeshShape::Plane) == 4);
-  const MeshData data[kMeshCount] = {Box(),       Cylinder(12),          Sphere(false, 12, 8), Sphere(true, 12, 8),
-                                     FlatQuad(),  Cylinder(6),           Sphere(false, 6, 4),  Sphere(true, 6, 4)};
+  const MeshData data[kMeshCount] = {Box(),
+                                     Cylinder(16),
+                                     Sphere(false, 16, 10),
+                                     Sphere(true, 16, 10),
+                                     FlatQuad(),
+                                     Cylinder(10),
+                                     Sphere(false, 10, 6),
+                                     Sphere(true, 10, 6),
+                                     Cylinder(6),
+                                     Sphere(false, 6, 4),
+                                     Sphere(true, 6, 4)};
   for (int i = 0; i < kMeshCount; ++i) {
     Mesh& mesh = meshes_[i];
     glGenVertexArrays(1, &mesh.vao);
@@ -498,8 +520,12 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
       int mesh = std::clamp(static_cast<int>(s.shape), 0, 4);
       if (mesh >= 1 && mesh <= 3) {
         // Width, not height: how many faces a round outline needs depends on how wide it is.
-        const float size = std::max(glm::length(Vector3(s.world[0])), glm::length(Vector3(s.world[2])));
-        if (size < distance * kDetailRatio) mesh += 4;
+        const Matrix4 m = UnitShapeToWorld(s);
+        const float size = std::max(glm::length(Vector3(m[0])), glm::length(Vector3(m[2])));
+        if (size < distance * kMiddleRatio)
+          mesh += 7;
+        else if (size < distance * kFineRatio)
+          mesh += 4;
       }
       if (s.color.a < 0.999f)
         blended.push_back({&s, distance, mesh});
@@ -580,7 +606,8 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
     for (size_t i = 0; i < items.size(); ++i) {
       const ShapeDraw& s = *items[i].shape;
       float* out = &scratch_[i * kInstanceFloats];
-      std::copy(&s.world[0][0], &s.world[0][0] + 16, out);
+      const Matrix4 m = UnitShapeToWorld(s);
+      std::copy(&m[0][0], &m[0][0] + 16, out);
       out[16] = s.color.r;
       out[17] = s.color.g;
       out[18] = s.color.b;

@@ -62,7 +62,7 @@ class GlRenderer {
 
   unsigned shapeProgram_ = 0;
   unsigned particleProgram_ = 0;
-  static constexpr int kMeshCount = 8;  // the five shapes, then far versions of the round ones
+  static constexpr int kMeshCount = 11;  // the five shapes, then middling and far round ones
   Mesh meshes_[kMeshCount];
   Mesh quad_;
   unsigned instanceVbo_ = 0;

@@ -96,10 +96,11 @@ TEST_F(WindowTest, BoxesShowTheirColoursWhereTheCameraSeesThem) {
   AddSun(1);
   AddBox({-2, 0, 0}, {0.9f, 0.1f, 0.1f, 1});
   AddBox({2, 0, 0}, {0.1f, 0.9f, 0.1f, 1}, 1.5f, MeshShape::Sphere);
-  AddBox({0, 2, 0}, {0.1f, 0.2f, 0.9f, 1}, 1.0f, MeshShape::Capsule);
+  // A tall thin capsule by the renderer's size: 0.5 across, 3 tall.
+  AddBox({0, 2.5f, 0}, {0.1f, 0.2f, 0.9f, 1}, 1.0f, MeshShape::Capsule)->GetComponent<MeshRenderer>()->size = {0.5f, 3, 2};
   Render();
   ASSERT_EQ(pixels.size(), static_cast<size_t>(window.drawableWidth()) * window.drawableHeight() * 4);
-  const Pixel red = At(*camera, {-2, 0, 0}), green = At(*camera, {2, 0, 0}), blue = At(*camera, {0, 2, 0});
+  const Pixel red = At(*camera, {-2, 0, 0}), green = At(*camera, {2, 0, 0}), blue = At(*camera, {0, 3.6f, -0.2f});
   EXPECT_GT(red.r, 200);
   EXPECT_LT(red.g, 60);
   EXPECT_LT(red.b, 60);
@@ -108,7 +109,8 @@ TEST_F(WindowTest, BoxesShowTheirColoursWhereTheCameraSeesThem) {
   EXPECT_GT(blue.b, 200);
   EXPECT_LT(blue.r, 60);
   // Between the shapes, and in the corners, the camera's background.
-  for (Pixel bg : {At(*camera, {0, 0, 0}), At(3, 3), At(window.drawableWidth() - 3, window.drawableHeight() - 3)}) {
+  for (Pixel bg : {At(*camera, {0, 0, 0}), At(*camera, {0.45f, 2.5f, -0.2f}), At(3, 3),
+                   At(window.drawableWidth() - 3, window.drawableHeight() - 3)}) {
     EXPECT_NEAR(bg.r, 26, 1);
     EXPECT_NEAR(bg.g, 26, 1);
     EXPECT_NEAR(bg.b, 102, 1);
