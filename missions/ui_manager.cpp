@@ -1,5 +1,10 @@
 #include "missions/ui_manager.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+
 #include "ads/ads_manager.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
@@ -75,6 +80,14 @@ void MuteEverySound(bool mute) {
   for (AudioSource* source : AudioSource::FindActive()) source->mute = mute;
 }
 
+// Cash sums saturate: a balance edited from outside the game near the top of the range must
+// not wrap round into debt.
+int CashSum(std::initializer_list<int> amounts) {
+  int64_t total = 0;
+  for (int a : amounts) total += a;
+  return static_cast<int>(std::clamp<int64_t>(total, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 // A jingle object plays when it is shown; it must be heard even though the city was just muted.
 void PlayJingle(const Ref<GameObject>& jingle) {
   if (!jingle) return;
@@ -108,10 +121,10 @@ void UIManager::AskForInterstitial() {
 void UIManager::ShowCash() { cashTextBox->text = std::to_string(PlayerPrefs::GetInt("CashReward")); }
 
 void UIManager::AddCivilianKillCash(int cashAmt) {
-  inGameCashCount += cashAmt;
+  inGameCashCount = CashSum({inGameCashCount, cashAmt});
   // The whole running total goes in each time, not just this pickup: two pickups of 50 in
   // one visit pay 50 and then 100. The city has always paid this way; we keep it.
-  PlayerPrefs::SetInt("CashReward", PlayerPrefs::GetInt("CashReward") + inGameCashCount);
+  PlayerPrefs::SetInt("CashReward", CashSum({PlayerPrefs::GetInt("CashReward"), inGameCashCount}));
   ShowCash();
 }
 
@@ -242,7 +255,7 @@ Sequence UIManager::GameOverUI(bool status, float timeDelay) {
     UnlockNextLevel();
     int reward = director->levelStatsRef ? director->levelStatsRef->cashReward : 0;
     // The city's cash is counted again here on purpose: a win doubles what was collected.
-    PlayerPrefs::SetInt("CashReward", inGameCashCount + reward + PlayerPrefs::GetInt("CashReward"));
+    PlayerPrefs::SetInt("CashReward", CashSum({inGameCashCount, reward, PlayerPrefs::GetInt("CashReward")}));
     cashRewardTxt->text = "YOU HAVE EARNED " + std::to_string(reward) + " CASH REWARD";
     ShowCash();
     Analytics::ProgressionEvent(ProgressionStatus::Start, "Mission " + std::to_string(director->GALevel) + " Completed");

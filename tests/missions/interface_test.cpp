@@ -1,5 +1,7 @@
 // The interface's own buttons: pause and resume, the loading screen and its three doors out
 // of the city, the next-level button, cash, the damage flash, punch, typewriter, rating.
+#include <limits>
+
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/time.h"
@@ -105,6 +107,9 @@ TEST_F(City, CityCashAddsTheRunningTotalAtEachPickup) {
     EXPECT_EQ(cashText->text, std::to_string(balance));
   }
   EXPECT_EQ(ui->inGameCashCount, 125);
+  SetPref("CashReward", std::numeric_limits<int>::max() - 100);  // edited from outside the game
+  ui->AddCivilianKillCash(50);
+  EXPECT_EQ(Pref("CashReward"), std::numeric_limits<int>::max()) << "the balance stops at the top, never wraps";
 }
 
 TEST_F(City, TheFirstDueHideEndsTheDamageFlash) {
