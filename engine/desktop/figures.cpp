@@ -285,6 +285,22 @@ void BuildFigure(const Matrix4& root, const FigureJoints& j, const FigureColors&
   }
 }
 
+bool IsCharacter(const GameObject& object, const Animator& animator) {
+  if (const MeshRenderer* own = object.GetComponent<MeshRenderer>(); own && own->enabled()) return false;
+  for (const char* body : {"CapsuleCollider", "CharacterController", "NavMeshAgent"})
+    if (object.GetComponentByTypeName(body)) return true;
+  // Without a body, a controller that walks by a speed or knows the ground is a character's.
+  if (const AnimatorRuntime* runtime = animator.runtime())
+    for (const AnimatorParameter& p : runtime->Controller().parameters) {
+      std::string name = p.name;
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (name == "forward" || name == "speed" || name == "movespeed" || name == "onground" || name == "grounded" ||
+          name == "isgrounded")
+        return true;
+    }
+  return false;
+}
+
 std::vector<ShapeDraw> CollectFigures(const Engine& engine, const RenderFrame& frame) {
   std::vector<ShapeDraw> out;
   std::vector<Frustum> frustums;
@@ -292,8 +308,7 @@ std::vector<ShapeDraw> CollectFigures(const Engine& engine, const RenderFrame& f
   for (const auto& object : engine.objects()) {
     if (!object->activeInHierarchy()) continue;
     const Animator* animator = object->GetComponent<Animator>();
-    if (!animator || !animator->enabled()) continue;
-    if (const MeshRenderer* own = object->GetComponent<MeshRenderer>(); own && own->enabled()) continue;
+    if (!animator || !animator->enabled() || !IsCharacter(*object, *animator)) continue;
     const Transform& transform = object->transform();
     const FigureJoints joints = PoseOf(*animator);
     FigureColors colors;

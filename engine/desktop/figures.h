@@ -1,8 +1,10 @@
 #pragma once
 // Characters drawn as simple figures (head, body, arms and legs) until real models exist.
-// Every enabled Animator on an active object without a MeshRenderer of its own stands for
-// a character: a figure 1.8 units tall stands on its object's origin, facing its forward
-// axis, posed from the animator's current states.
+// A character is an active object with an enabled Animator and no MeshRenderer of its own
+// that has a body (a CapsuleCollider, CharacterController or NavMeshAgent) or whose
+// controller walks by a "Forward" / "Speed" parameter or knows "OnGround"; an animated
+// marker or door is not one. A figure 1.8 units tall stands on the object's origin, facing
+// its forward axis, posed from the animator's current states.
 //
 // Controllers name their states freely, so the pose is read from the state's name: "Walk",
 // "Run" / "Sprint", "Crouch", "Jump" / "Fall" / "Air", "Punch" / "Attack", "Kick", "Aim" /
@@ -39,6 +41,10 @@ struct FigureJoints {
 };
 
 class Animator;
+class GameObject;
+
+// Whether an object with this animator is drawn as a figure (see above).
+bool IsCharacter(const GameObject& object, const Animator& animator);
 
 // The pose of a character from its animator: the base layer's state (or, for a locomotion
 // state blended by a "Forward" / "Speed" parameter, a walk or run by its value), switches

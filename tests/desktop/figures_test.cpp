@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/anim/animator.h"
 #include "engine/core/assets.h"
@@ -137,6 +138,28 @@ TEST_F(FigureScene, CharactersGetFiguresSeenByTheCamerasThatShowThem) {
   engine.RunFrames(1);
   figures = CollectFigures(engine, engine.System<RenderSystem>().Frame());
   EXPECT_EQ(figures.front().seenBy, 0u);
+}
+
+TEST_F(FigureScene, AnAnimatedMarkerIsNoCharacter) {
+  // A bobbing objective marker: it has a "Run" state, but it neither walks nor stands.
+  const auto dir = std::filesystem::temp_directory_path() / "citycall_figure_test";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "marker.json") << R"({"parameters": [{"name": "RunNow", "type": "bool"}],
+    "layers": [{"name": "Base Layer", "defaultState": "Run",
+                "states": [{"name": "Idle", "length": 1}, {"name": "Run", "length": 1, "loop": true}]}]})";
+  Assets::SetRoot(dir);
+  std::string error;
+  auto marker = Assets::Load<AnimatorController>("marker.json", error);
+  Assets::SetRoot(std::filesystem::path(CITYCALL_SOURCE_DIR) / "assets");
+  ASSERT_TRUE(marker) << error;
+  GameObject* o = engine.CreateObject("Objective");
+  o->AddComponent<Animator>()->runtimeAnimatorController = marker;
+  engine.RunFrames(1);
+  EXPECT_TRUE(CollectFigures(engine, engine.System<RenderSystem>().Frame()).empty());
+  Character("Walker", {0, 0, 0});
+  engine.RunFrames(1);
+  EXPECT_FALSE(CollectFigures(engine, engine.System<RenderSystem>().Frame()).empty());
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(FigureScene, SpeedAndSwitchParametersPoseTheBody) {
