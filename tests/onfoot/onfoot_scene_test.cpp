@@ -15,6 +15,7 @@
 #include "engine/ui/ui_system.h"
 #include "missions/game_manager.h"
 #include "player/player_controller.h"
+#include "player/player_health_increase.h"
 #include "support/temp_dir.h"
 #include "vehicles/game_control.h"
 
@@ -124,6 +125,27 @@ TEST_F(OnFootScene, OnTheTouchControlsTheStickWalksTheCharacter) {
   Vector3 heading = Camera::main()->transform().forward();
   heading.y = 0;
   EXPECT_GT(mathf::Dot(mathf::Normalized(walked), mathf::Normalized(heading)), 0.9f);
+}
+
+TEST_F(OnFootScene, AHealthPickupRefillsThePlayerThroughTheDirectorAndIsUsedUp) {
+  GameManager* gm = Start("");
+  ASSERT_TRUE(gm);
+  RunTo(3.0);
+  gm->playerHealth = 40;
+  GameObject* pickup = engine->CreateObject("HealthPickup");
+  pickup->tag = "Playerhealthincrease";
+  pickup->transform().SetPosition(gm->activePlayer->transform().position() + Vector3(0, 0.5f, 3));
+  pickup->AddComponent<BoxCollider>()->isTrigger = true;
+  pickup->AddComponent<PlayerHealthIncrease>();
+  Ref<GameObject> alive = pickup;
+  RunTo(4.0);
+  EXPECT_EQ(gm->playerHealth, 40);  // not reached yet
+  // Walk into it.
+  engine->System<InputSystem>().State().SetAxisOverride("Vertical", 1);
+  RunTo(6.0);
+  engine->System<InputSystem>().State().SetAxisOverride("Vertical", 0);
+  EXPECT_EQ(gm->playerHealth, 100);
+  EXPECT_FALSE(alive);
 }
 
 }  // namespace
