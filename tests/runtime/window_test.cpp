@@ -378,6 +378,21 @@ TEST_F(WindowTest, AdsShowAsAStripAndAPanelWhoseCloseButtonClosesIt) {
   EXPECT_EQ(At(w / 2, h / 2).b, 255);
 }
 
+TEST_F(WindowTest, ResizingTheWindowResizesTheScreenTheGameSees) {
+  AddCamera({0, 0, -10}, {0, 0, 0, 1});
+  SDL_SetWindowSize(window.sdlWindow(), 800, 450);
+  // The window system answers in its own time; wait for its word, not for a clock.
+  for (int i = 0; i < 100 && window.drawableWidth() != 800; ++i) {
+    SDL_Delay(10);
+    window.PumpEvents();
+  }
+  if (window.drawableWidth() != 800) GTEST_SKIP() << "this display does not resize windows";
+  EXPECT_EQ(engine.System<RenderSystem>().screenWidth(), 800);
+  EXPECT_EQ(engine.System<RenderSystem>().screenHeight(), window.drawableHeight());
+  Render();
+  EXPECT_EQ(pixels.size(), static_cast<size_t>(800) * window.drawableHeight() * 4);
+}
+
 // ---- The windowed runner, as `citycall --screenshot FILE --at SECONDS` runs it ----
 
 std::filesystem::path TempDir() {
