@@ -92,32 +92,19 @@ void PlayerController::SetShootingLayer(float weight) {
 void PlayerController::CheckActionInput() {
   // One action a frame, the first in this order; the others pressed with it are dropped.
   if (Pressed("Punch")) {
-    actionInProcess = true;
-    bodyEffect = false;
-    CheckIsShooting(1);
-    Invoke(&PlayerController::DisableCollider, 2);
-    if (punchCollider) punchCollider->SetActive(true);
-    if (anim) anim->SetTrigger("Punch");
+    Strike(1, 2, punchCollider, "Punch");
   } else if (Pressed("Kick")) {
-    actionInProcess = true;
-    bodyEffect = false;
-    CheckIsShooting(2);
-    Invoke(&PlayerController::DisableCollider, 3);
-    if (kickCollider) kickCollider->SetActive(true);
-    if (anim) anim->SetTrigger("Kick");
+    Strike(2, 3, kickCollider, "Kick");
   } else if (Pressed("RollJump")) {
-    actionInProcess = true;
-    bodyEffect = false;
+    BeginAction();
     CheckIsShooting(2);
     if (anim) anim->SetTrigger("RollJump");
   } else if (Pressed("Jump")) {
-    actionInProcess = true;
-    bodyEffect = false;
+    BeginAction();
     CheckIsShooting(1);
     GameControl::jump = true;
   } else if (Pressed("ShowShootingMode")) {
-    actionInProcess = true;
-    bodyEffect = false;
+    BeginAction();
     ShowShootingMode();
   } else if (Pressed("SwitchWeapon")) {
     SwitchWeapon();
@@ -151,6 +138,22 @@ void PlayerController::CheckActionInput() {
     SetShootingLayer(moving ? 0 : 1);
     bodyEffect = !moving;
   }
+}
+
+void PlayerController::BeginAction() {
+  actionInProcess = true;
+  bodyEffect = false;
+}
+
+// A punch or a kick: the limb's volume is open for `volumeSeconds`, during which whatever it
+// touches is hit; both volumes close together when either timer runs out.
+void PlayerController::Strike(float layerDelay, float volumeSeconds, const Ref<GameObject>& volume,
+                              const char* trigger) {
+  BeginAction();
+  CheckIsShooting(layerDelay);
+  Invoke(&PlayerController::DisableCollider, volumeSeconds);
+  if (volume) volume->SetActive(true);
+  if (anim) anim->SetTrigger(trigger);
 }
 
 void PlayerController::StopFiring() {

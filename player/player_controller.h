@@ -94,6 +94,8 @@ class PlayerController : public Behaviour {
   static std::string WeaponKey(int weaponNum);
 
  private:
+  void BeginAction();
+  void Strike(float layerDelay, float volumeSeconds, const Ref<GameObject>& volume, const char* trigger);
   void StopFiring();
   void BodyEffect();
   void SetShootingLayer(float weight);
