@@ -23,6 +23,18 @@ class Rigidbody;
 class PhysicsSystem;
 struct ColliderShapes;
 
+// A collider's settable fields as the physics system last saw them: unchanged fields and an
+// unmoved object mean nothing to do for it in a step.
+struct ColliderFields {
+  Vector3 center{0.0f}, size{0.0f};
+  float radius = 0.0f, height = 0.0f;
+  int direction = 0, meshVersion = 0;
+  bool isTrigger = false;
+  int layer = 0;
+  float friction = 0.0f, bounciness = 0.0f;
+  bool operator==(const ColliderFields&) const = default;
+};
+
 // How a surface slides and bounces; a touching pair uses the mean of its two materials.
 struct PhysicMaterial {
   float dynamicFriction = 0.6f;  // friction while sliding (dimensionless)
@@ -46,6 +58,8 @@ class Collider : public Behaviour {
  protected:
   // The shape in the object's own frame: kind, sizes (scaled), centre and turn.
   virtual void Describe(ColliderDesc& desc, Vector3 scale) const = 0;
+  // The shape's own fields, for the change check.
+  virtual void Fields(ColliderFields& fields) const = 0;
 
  private:
   friend class PhysicsSystem;
@@ -60,6 +74,7 @@ class Collider : public Behaviour {
   int meshVersionApplied_ = -1;
   Vector3 appliedScale_{1.0f};
   std::string refusedFor_;  // the reason last logged, so that it is said once
+  ColliderFields seenFields_;
 };
 
 class BoxCollider : public Collider {
@@ -69,6 +84,10 @@ class BoxCollider : public Collider {
 
  protected:
   void Describe(ColliderDesc& desc, Vector3 scale) const override;
+  void Fields(ColliderFields& f) const override {
+    f.center = center;
+    f.size = size;
+  }
 };
 
 class SphereCollider : public Collider {
@@ -78,6 +97,10 @@ class SphereCollider : public Collider {
 
  protected:
   void Describe(ColliderDesc& desc, Vector3 scale) const override;
+  void Fields(ColliderFields& f) const override {
+    f.center = center;
+    f.radius = radius;
+  }
 };
 
 class CapsuleCollider : public Collider {
@@ -89,6 +112,12 @@ class CapsuleCollider : public Collider {
 
  protected:
   void Describe(ColliderDesc& desc, Vector3 scale) const override;
+  void Fields(ColliderFields& f) const override {
+    f.center = center;
+    f.radius = radius;
+    f.height = height;
+    f.direction = direction;
+  }
 };
 
 // Static geometry as triangles, in the object's local space. A mesh collider under a
@@ -102,6 +131,7 @@ class MeshCollider : public Collider {
 
  protected:
   void Describe(ColliderDesc& desc, Vector3 scale) const override;
+  void Fields(ColliderFields& f) const override { f.meshVersion = meshVersion_; }
 
  private:
   friend class PhysicsSystem;

@@ -165,6 +165,7 @@ struct WorldImpl {
   SlotMap<ColliderRec, ColliderId> colliders;
   SlotMap<WheelRec, WheelId> wheels;
   std::vector<BodyRec*> wheeledBodies;
+  std::vector<BodyRec*> rigidBodies;  // kinematic and dynamic: the ones a step looks at
   std::uint32_t nextSerial = 1;
   std::uint32_t layerMatrix[kLayerCount];
   glm::vec3 gravity{0.0f, -9.81f, 0.0f};

@@ -130,6 +130,15 @@ void PhysicsSystem::Leave(WheelCollider& w) {
 // Describe is the colliders' own business; the system reaches it through this friend.
 struct ColliderShapes {
   static void Describe(const Collider& c, ColliderDesc& d, Vector3 scale) { c.Describe(d, scale); }
+  static ColliderFields Fields(const Collider& c) {
+    ColliderFields f;
+    c.Fields(f);
+    f.isTrigger = c.isTrigger;
+    f.layer = c.gameObject().layer;
+    f.friction = c.material.dynamicFriction;
+    f.bounciness = c.material.bounciness;
+    return f;
+  }
 };
 
 namespace {
@@ -162,6 +171,7 @@ void PhysicsSystem::Attach(Collider& c) {
   Rigidbody* rb = FindBodyFor(c.transform());
   c.attached_ = rb;
   c.seenVersion_ = c.transform().version();
+  c.seenFields_ = ColliderShapes::Fields(c);
   ColliderDesc d = Describe(c, rb, c.serial_);
   c.appliedScale_ = glm::abs(c.transform().lossyScale());
   if (auto* mesh = dynamic_cast<MeshCollider*>(&c)) c.meshVersionApplied_ = mesh->meshVersion_;
@@ -203,6 +213,10 @@ void PhysicsSystem::SyncCollider(Collider& c, bool force) {
   const Transform& t = c.transform();
   const std::uint64_t version = t.version();
   const bool moved = force || version != c.seenVersion_;
+  // Most colliders of a scene stand still and keep their settings: nothing to do.
+  ColliderFields fields = ColliderShapes::Fields(c);
+  if (!moved && fields == c.seenFields_ && !(c.attached_ && !c.attached_->body_)) return;
+  c.seenFields_ = fields;
   Rigidbody* rb = moved ? FindBodyFor(t) : c.attached_.Get();
   auto* mesh = dynamic_cast<MeshCollider*>(&c);
   bool rebuild = rb != c.attached_.Get() || (c.attached_ && !c.attached_->body_);
@@ -368,19 +382,21 @@ void PhysicsSystem::SyncWheel(WheelCollider& w) {
 
 // ---- the step ----
 
-void PhysicsSystem::SyncScene() {
+void PhysicsSystem::SyncScene(bool everything) {
   for (Rigidbody* rb : bodies_) SyncBody(*rb);
   // A copy: a collider that changes body leaves and rejoins the list's order.
   std::vector<Collider*> colliders = colliders_;
   for (Collider* c : colliders)
-    if (c->joined_) SyncCollider(*c, false);
+    if (c->joined_ && (everything || c->attached_)) SyncCollider(*c, false);
   for (WheelCollider* w : wheels_) SyncWheel(*w);
 }
 
-void PhysicsSystem::EndFrame() { SyncScene(); }
+// Colliders without a body (the city's buildings, trigger zones) are looked at once a frame;
+// those riding bodies at every step, since their bodies move.
+void PhysicsSystem::EndFrame() { SyncScene(true); }
 
 void PhysicsSystem::FixedStep(float dt) {
-  SyncScene();
+  SyncScene(false);
   world_.Step(dt);
   WriteBack();
   Deliver();
@@ -395,19 +411,26 @@ namespace {
 
 // The objects that hear about a collider's contacts: its own, and its rigidbody's when that
 // sits higher up.
-template <class F>
-void Tell(Engine& engine, Collider& collider, CallbackBit bit, const char* callback, F&& call) {
+// The objects that hear about a collider's contacts: its own, and its rigidbody's when that
+// sits higher up.
+int Listeners(Collider& collider, CallbackBit bit, Component** out, int room) {
   GameObject* targets[2] = {&collider.gameObject(), nullptr};
   if (Rigidbody* rb = collider.attachedRigidbody(); rb && &rb->gameObject() != targets[0])
     targets[1] = &rb->gameObject();
+  int n = 0;
   for (GameObject* target : targets) {
     if (!target || !target->activeInHierarchy()) continue;
-    std::vector<Ref<Component>> listeners;
     for (auto& c : target->components())
-      if (c->Implements(bit)) listeners.emplace_back(c.get());
-    for (Ref<Component>& c : listeners)
-      if (Component* live = c.Get()) engine.Guard(*live, callback, [&] { call(*live); });
+      if (c->Implements(bit) && n < room) out[n++] = c.get();
   }
+  return n;
+}
+
+// Components are only removed at the end of the frame, so the list stays good while the
+// callbacks run (even when they add components or switch objects off).
+template <class F>
+void Tell(Engine& engine, Component* const* listeners, int count, const char* callback, F&& call) {
+  for (int i = 0; i < count; ++i) engine.Guard(*listeners[i], callback, [&] { call(*listeners[i]); });
 }
 
 Collision MakeCollision(Collider& self, Collider& other, const ContactEvent& e, bool selfIsA) {
@@ -433,38 +456,48 @@ Collision MakeCollision(Collider& self, Collider& other, const ContactEvent& e, 
 }  // namespace
 
 void PhysicsSystem::Deliver() {
-  const std::vector<ContactEvent> events = world_.ContactEvents();
+  // Nothing a callback can do changes this list before the next step.
+  const std::vector<ContactEvent>& events = world_.ContactEvents();
+  constexpr int kRoom = 32;
+  Component* forA[kRoom];
+  Component* forB[kRoom];
   for (const ContactEvent& e : events) {
-    Ref<Collider> a = ColliderFor(e.userA), b = ColliderFor(e.userB);
+    Collider* a = ColliderFor(e.userA);
+    Collider* b = ColliderFor(e.userB);
     if (!a || !b) continue;
+    const CallbackBit bit = e.trigger ? kCbTrigger : kCbCollision;
+    const int na = Listeners(*a, bit, forA, kRoom);
+    const int nb = Listeners(*b, bit, forB, kRoom);
+    if (na + nb == 0) continue;
     if (e.trigger) {
       const char* name = e.phase == ContactPhase::Enter  ? "OnTriggerEnter"
                          : e.phase == ContactPhase::Stay ? "OnTriggerStay"
                                                          : "OnTriggerExit";
-      auto send = [&](Collider& self, Collider& other) {
-        Tell(engine_, self, kCbTrigger, name, [&](Component& c) {
-          if (e.phase == ContactPhase::Enter) c.OnTriggerEnter(other);
-          else if (e.phase == ContactPhase::Stay) c.OnTriggerStay(other);
+      auto call = [&](Collider& other) {
+        return [&, phase = e.phase](Component& c) {
+          if (phase == ContactPhase::Enter) c.OnTriggerEnter(other);
+          else if (phase == ContactPhase::Stay) c.OnTriggerStay(other);
           else c.OnTriggerExit(other);
-        });
+        };
       };
-      send(*a, *b);
-      if (a && b) send(*b, *a);
+      Tell(engine_, forA, na, name, call(*b));
+      Tell(engine_, forB, nb, name, call(*a));
       continue;
     }
     const char* name = e.phase == ContactPhase::Enter  ? "OnCollisionEnter"
                        : e.phase == ContactPhase::Stay ? "OnCollisionStay"
                                                        : "OnCollisionExit";
-    auto send = [&](Collider& self, Collider& other, bool selfIsA) {
+    auto send = [&](Collider& self, Collider& other, bool selfIsA, Component* const* to, int count) {
+      if (count == 0) return;
       Collision col = MakeCollision(self, other, e, selfIsA);
-      Tell(engine_, self, kCbCollision, name, [&](Component& c) {
+      Tell(engine_, to, count, name, [&](Component& c) {
         if (e.phase == ContactPhase::Enter) c.OnCollisionEnter(col);
         else if (e.phase == ContactPhase::Stay) c.OnCollisionStay(col);
         else c.OnCollisionExit(col);
       });
     };
-    send(*a, *b, true);
-    if (a && b) send(*b, *a, false);
+    send(*a, *b, true, forA, na);
+    send(*b, *a, false, forB, nb);
   }
 }
 

@@ -55,7 +55,8 @@ class PhysicsSystem : public EngineSystem {
   void Leave(WheelCollider& wheel);
 
  private:
-  void SyncScene();
+  // everything: also the colliders that stand alone (once a frame is enough for those)
+  void SyncScene(bool everything);
   void SyncBody(Rigidbody& body);
   void SyncCollider(Collider& collider, bool force);
   void Attach(Collider& collider);

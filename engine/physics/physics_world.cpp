@@ -639,12 +639,12 @@ void WorldImpl::RefilterAll() {
 }
 
 void WorldImpl::PreTick(float dt) {
-  bodies.ForEach([](BodyRec& b) {
-    if (b.rigid && b.desc.type == BodyType::Dynamic && b.desc.constraints != kConstraintNone) {
-      b.rigid->setLinearVelocity(b.rigid->getLinearVelocity() * b.rigid->getLinearFactor());
-      b.rigid->setAngularVelocity(b.rigid->getAngularVelocity() * b.rigid->getAngularFactor());
+  for (BodyRec* b : rigidBodies) {
+    if (b->desc.type == BodyType::Dynamic && b->desc.constraints != kConstraintNone) {
+      b->rigid->setLinearVelocity(b->rigid->getLinearVelocity() * b->rigid->getLinearFactor());
+      b->rigid->setAngularVelocity(b->rigid->getAngularVelocity() * b->rigid->getAngularFactor());
     }
-  });
+  }
   for (BodyRec* b : wheeledBodies) WheelSolver::StepBody(*this, *b, dt);
 }
 
@@ -755,9 +755,8 @@ void PhysicsWorld::SetGravity(glm::vec3 gravity) {
   if (!detail::Finite(gravity)) return;
   impl_->gravity = gravity;
   impl_->world->setGravity(ToBt(gravity));
-  impl_->bodies.ForEach([this](BodyRec& b) {
-    if (b.rigid && b.desc.useGravity) b.rigid->activate(true);
-  });
+  for (BodyRec* b : impl_->rigidBodies)
+    if (b->desc.useGravity) b->rigid->activate(true);
 }
 
 glm::vec3 PhysicsWorld::Gravity() const { return impl_->gravity; }
@@ -788,27 +787,22 @@ void PhysicsWorld::Step(float dt) {
   }
   if (dt != w.dampingStep) {
     w.dampingStep = dt;
-    w.bodies.ForEach([&w](BodyRec& b) { w.ApplyDamping(b); });
+    for (BodyRec* b : w.rigidBodies) w.ApplyDamping(*b);
   }
-  w.bodies.ForEach([&w](BodyRec& b) {
-    if (!b.rigid) {
-      b.velocityBefore = glm::vec3(0.0f);
-      return;
-    }
-    b.velocityBefore = ToGlm(b.rigid->getLinearVelocity());
+  for (BodyRec* b : w.rigidBodies) {
+    b->velocityBefore = ToGlm(b->rigid->getLinearVelocity());
     // Triggers ride along with kinematic bodies to where they are being moved.
-    if (b.desc.type == BodyType::Kinematic) {
-      w.ReadPose(b);
-      w.PlaceStandalone(b);
+    if (b->desc.type == BodyType::Kinematic) {
+      w.ReadPose(*b);
+      w.PlaceStandalone(*b);
     }
-  });
+  }
   w.world->stepSimulation(dt, 0, dt);
-  w.bodies.ForEach([&w](BodyRec& b) {
-    if (!b.rigid) return;
-    w.EnforceLimits(b);
-    w.ReadPose(b);
-    w.PlaceStandalone(b);
-  });
+  for (BodyRec* b : w.rigidBodies) {
+    w.EnforceLimits(*b);
+    w.ReadPose(*b);
+    w.PlaceStandalone(*b);
+  }
   w.aabbsStale = true;
   w.CollectContacts();
 }
@@ -837,6 +831,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     b.rigid->setUserIndex(detail::kKindBody);
     b.rigid->setUserIndex2(detail::kOwnTag);
     b.rigid->setFriction(0.6f);
+    impl_->rigidBodies.push_back(&b);
   }
   impl_->Rebuild(b);
   return b.id;
@@ -850,6 +845,8 @@ void PhysicsWorld::DestroyBody(BodyId id) {
   b->wheels.clear();
   auto& wb = impl_->wheeledBodies;
   wb.erase(std::remove(wb.begin(), wb.end(), b), wb.end());
+  auto& rb = impl_->rigidBodies;
+  rb.erase(std::remove(rb.begin(), rb.end(), b), rb.end());
   for (ColliderRec* c : b->colliders) impl_->colliders.Remove(c->id);
   b->colliders.clear();
   impl_->bodies.Remove(id);
@@ -973,7 +970,7 @@ float PhysicsWorld::Mass(BodyId id) const {
 
 void PhysicsWorld::SetDrag(BodyId id, float drag) {
   BodyRec* b = impl_->bodies.Find(id);
-  if (!b || !std::isfinite(drag)) return;
+  if (!b || !std::isfinite(drag) || b->desc.drag == std::max(drag, 0.0f)) return;
   b->desc.drag = std::max(drag, 0.0f);
   impl_->ApplyDamping(*b);
 }
@@ -985,7 +982,7 @@ float PhysicsWorld::Drag(BodyId id) const {
 
 void PhysicsWorld::SetAngularDrag(BodyId id, float angularDrag) {
   BodyRec* b = impl_->bodies.Find(id);
-  if (!b || !std::isfinite(angularDrag)) return;
+  if (!b || !std::isfinite(angularDrag) || b->desc.angularDrag == std::max(angularDrag, 0.0f)) return;
   b->desc.angularDrag = std::max(angularDrag, 0.0f);
   impl_->ApplyDamping(*b);
 }
