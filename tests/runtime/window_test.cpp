@@ -3,6 +3,8 @@
 // runs them under a virtual X server); without one they are skipped.
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -76,6 +78,7 @@ class WindowTest : public ::testing::Test {
     window.Draw();
     pixels = window.ReadPixels();
     window.Swap();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));  // every frame is drawn cleanly
   }
   Pixel At(int x, int y) const {
     const size_t i = (static_cast<size_t>(y) * window.drawableWidth() + x) * 4;
