@@ -8,9 +8,12 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/anim/animator.h"
+#include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/desktop/figures.h"
 #include "engine/desktop/gl_renderer.h"
@@ -125,13 +128,29 @@ BENCHMARK(BM_DrawStreet)
 
 // Posing the figures of a crowd and boxing them for the camera, per frame.
 void BM_CollectFigures(benchmark::State& state) {
+  // Walkers on a controller of their own, so the program needs no asset folder.
+  const auto dir = std::filesystem::temp_directory_path() / "citycall_figure_bench";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "walker.json") << R"({"parameters": [{"name": "Forward", "type": "float"}],
+    "layers": [{"name": "Base Layer", "defaultState": "Grounded",
+                "states": [{"name": "Grounded", "length": 1, "loop": true}]}]})";
+  Assets::SetRoot(dir);
+  std::string error;
+  auto controller = Assets::Load<AnimatorController>("walker.json", error);
+  if (!controller) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
   Engine engine;
   const int count = static_cast<int>(state.range(0));
   for (int i = 0; i < count; ++i) {
     GameObject* o = engine.CreateObject("Walker" + std::to_string(i));
     o->transform().SetPosition({(i % 10) * 2.0f, 0, (i / 10) * 2.0f});
-    o->AddComponent<Animator>();
+    Animator* a = o->AddComponent<Animator>();
+    a->runtimeAnimatorController = controller;
+    a->SetFloat("Forward", 0.5f);
   }
+  engine.RunFrames(1);
   const RenderFrame frame = Street(0, 0);
   size_t shapes = 0;
   for (auto _ : state) {
