@@ -1,6 +1,7 @@
-// N cars driving on flat ground, one physics step per iteration: our wheels against
-// Bullet's own ray-cast vehicle with the same chassis, masses, wheels and drive.
-// Read s_per_vehicle_step (time per car per step).
+// N cars driving circles on flat ground, one physics step per iteration: our wheels
+// against Bullet's own ray-cast vehicle with the same chassis, masses, wheels, drive and
+// steering. Read s_per_vehicle_step (time per car per step); mean_speed and wheels_down
+// show that both sides are driving.
 
 #include <benchmark/benchmark.h>
 
@@ -17,12 +18,13 @@ namespace {
 
 using namespace cc;
 
-constexpr float kSpacing = 12.0f;  // m between cars on the grid
+constexpr float kSpacing = 80.0f;  // m between cars on the grid: their circles never meet
+constexpr float kSteer = 5.0f;     // degrees of lock on the front wheels
 constexpr float kGroundHalf = 20000.0f;
 
 glm::vec3 GridSpot(int i, int n) {
   int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
-  return glm::vec3((i % columns) * kSpacing, 0.0f, (i / columns) * kSpacing * 2.0f);
+  return glm::vec3((i % columns) * kSpacing, 0.0f, (i / columns) * kSpacing);
 }
 
 void Report(benchmark::State& state, int n) {
@@ -37,7 +39,10 @@ void BM_WheelVehicleStep(benchmark::State& state) {
   std::vector<test::Vehicle> cars;
   for (int i = 0; i < n; ++i) cars.push_back(test::MakeCar(world, GridSpot(i, n) + glm::vec3(0, 0.85f, 0)));
   test::Simulate(world, 1.0f);
-  for (test::Vehicle& car : cars) car.Drive(1080.0f, {0, 1, 2, 3});
+  for (test::Vehicle& car : cars) {
+    car.Drive(1080.0f, {0, 1, 2, 3});
+    car.At(test::kFrontRight).steerAngle = car.At(test::kFrontLeft).steerAngle = kSteer;
+  }
   test::Simulate(world, 1.0f);
   for (auto _ : state) world.Step(test::kStep);
   Report(state, n);
@@ -154,8 +159,10 @@ void BM_BulletRaycastVehicleStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   BulletCars bullet(n);
   bullet.Step(50);
-  for (auto& car : bullet.cars)
+  for (auto& car : bullet.cars) {
     for (int k = 0; k < 4; ++k) car.vehicle->applyEngineForce(1080.0f / 0.4f, k);
+    for (int k = 0; k < 2; ++k) car.vehicle->setSteeringValue(glm::radians(kSteer), k);  // the same lock, in radians
+  }
   bullet.Step(50);
   for (auto _ : state) bullet.world.stepSimulation(test::kStep, 0, test::kStep);
   Report(state, n);
