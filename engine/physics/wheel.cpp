@@ -95,13 +95,31 @@ struct Contact {
 
 }  // namespace
 
+// A wheel with a setting or an input that is not a number takes no part (rather than
+// spreading the NaN through its body).
+static bool Sane(const Wheel& w) {
+  const WheelSettings& s = w.settings;
+  const float values[] = {s.radius, s.mass, s.suspensionDistance, s.forceAppPointDistance, s.wheelDampingRate,
+                          s.gripLimit, s.suspensionSpring.spring, s.suspensionSpring.damper,
+                          s.suspensionSpring.targetPosition, s.forwardFriction.extremumSlip,
+                          s.forwardFriction.extremumValue, s.forwardFriction.asymptoteSlip,
+                          s.forwardFriction.asymptoteValue, s.forwardFriction.stiffness,
+                          s.sidewaysFriction.extremumSlip, s.sidewaysFriction.extremumValue,
+                          s.sidewaysFriction.asymptoteSlip, s.sidewaysFriction.asymptoteValue,
+                          s.sidewaysFriction.stiffness, w.motorTorque, w.brakeTorque, w.steerAngle,
+                          w.mount.x, w.mount.y, w.mount.z};
+  for (float v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
 void WheelSolver::SprungMasses(BodyRec& b, float mass) {
   // Loads that balance about the centre of mass: the least-squares split of the mass
   // with Σm = M, Σm·x = 0, Σm·z = 0 (x, z: wheel positions from the centre of mass).
   glm::dmat3 aat(0.0);
   int n = 0;
   for (WheelRec* w : b.wheels) {
-    if (!w->wheel.enabled) continue;
+    if (!w->wheel.enabled || !Sane(w->wheel)) continue;
     glm::dvec3 a(1.0, w->wheel.mount.x - b.com.x, w->wheel.mount.z - b.com.z);
     aat += glm::outerProduct(a, a);
     ++n;
@@ -112,13 +130,13 @@ void WheelSolver::SprungMasses(BodyRec& b, float mass) {
   glm::dvec3 y = glm::inverse(aat) * glm::dvec3(mass, 0.0, 0.0);
   double total = 0.0;
   for (WheelRec* w : b.wheels) {
-    if (!w->wheel.enabled) continue;
+    if (!w->wheel.enabled || !Sane(w->wheel)) continue;
     double m = y.x + y.y * (w->wheel.mount.x - b.com.x) + y.z * (w->wheel.mount.z - b.com.z);
     w->wheel.load_ = static_cast<float>(std::max(m, 0.0));  // parked here until the sprung mass is set
     total += std::max(m, 0.0);
   }
   for (WheelRec* w : b.wheels) {
-    if (!w->wheel.enabled) continue;
+    if (!w->wheel.enabled || !Sane(w->wheel)) continue;
     float share = total > 0.0 ? static_cast<float>(w->wheel.load_ * mass / total) : mass / n;
     w->wheel.load_ = share;
   }
@@ -156,7 +174,7 @@ void WheelSolver::StepBody(WorldImpl& world, BodyRec& b, float dt) {
   for (WheelRec* wr : b.wheels) {
     Wheel& w = wr->wheel;
     w.grounded_ = false;
-    if (!w.enabled) continue;
+    if (!w.enabled || !Sane(w)) continue;
     WheelSettings& s = w.settings;
     const float radius = std::max(s.radius, 1e-3f);
     const float travel = std::max(s.suspensionDistance, 0.0f);
@@ -366,7 +384,7 @@ void WheelSolver::StepBody(WorldImpl& world, BodyRec& b, float dt) {
       // The brakes hold the spin, up to their torque.
       for (WheelRec* wr : b.wheels) {
         Wheel& w = wr->wheel;
-        if (!w.enabled || !(w.brakeTorque > 0.0f)) continue;
+        if (!w.enabled || !(w.brakeTorque > 0.0f) || !Sane(w)) continue;
         const float radius = std::max(w.settings.radius, 1e-3f);
         const float inertia = std::max(0.5f * w.settings.mass * radius * radius, 1e-4f);
         const float capacity = w.brakeTorque * dt;
@@ -381,7 +399,7 @@ void WheelSolver::StepBody(WorldImpl& world, BodyRec& b, float dt) {
 
   for (WheelRec* wr : b.wheels) {
     Wheel& w = wr->wheel;
-    if (!w.enabled) continue;
+    if (!w.enabled || !Sane(w)) continue;
     const float spin = std::fmod(w.spinAngle_ + glm::degrees(w.omega_ * dt), 360.0f);
     w.spinAngle_ = spin < 0.0f ? spin + 360.0f : spin;
     const glm::quat steerRot = glm::angleAxis(glm::radians(w.steerAngle), glm::vec3(0.0f, 1.0f, 0.0f));

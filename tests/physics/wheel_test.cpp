@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "vehicle_rigs.h"
 
@@ -326,6 +328,22 @@ TEST(WheelBike, SteeredBikeTurns) {
   EXPECT_GT(yaw, 10.0f);
   EXPECT_GT(w.Position(bike.body).x, 0.5f);
   EXPECT_EQ(bike.Grounded(), 2);
+}
+
+TEST(WheelBodies, AWheelWithSettingsThatAreNotNumbersTakesNoPart) {
+  PhysicsWorld w;
+  MakeGround(w);
+  Vehicle car = MakeCar(w, {0, 0.85f, 0});
+  car.At(kFrontRight).settings.radius = std::nanf("");
+  car.At(kBackLeft).motorTorque = std::numeric_limits<float>::infinity();
+  Simulate(w, 2.0f);
+  glm::vec3 p = w.Position(car.body);
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  EXPECT_FALSE(car.At(kFrontRight).IsGrounded());
+  EXPECT_FALSE(car.At(kBackLeft).IsGrounded());
+  // The other two carry the car on their diagonal.
+  EXPECT_NEAR(car.At(kFrontLeft).SprungMass(), 750.0f, 1.0f);
+  EXPECT_NEAR(car.At(kBackRight).SprungMass(), 750.0f, 1.0f);
 }
 
 TEST(WheelBodies, WheelsOnASleepingOrKinematicBodyAndOnABodyBelow) {
