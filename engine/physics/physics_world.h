@@ -114,7 +114,7 @@ class PhysicsWorld {
 
   // ---- queries ----
   // maxDistance may be infinite (capped at kUnlimitedRayLength). A ray or sphere that
-  // starts inside a collider does not hit it.
+  // starts inside a box, sphere or capsule does not hit it; meshes are two-sided surfaces.
   std::optional<RayHit> Raycast(glm::vec3 origin, glm::vec3 direction,
                                     float maxDistance = std::numeric_limits<float>::infinity(),
                                     std::uint32_t layerMask = kDefaultRaycastLayers,
