@@ -18,42 +18,26 @@ constexpr int kMaxLights = 8;
 // one (over about 30 pixels), else the coarse one.
 constexpr float kFineRatio = 0.25f;
 constexpr float kMiddleRatio = 0.05f;
-constexpr int kInstanceFloats = 20;  // world matrix, colour
+constexpr int kBatchFloats = 12;      // world position, normal, texture coordinate, colour
 constexpr int kParticleFloats = 8;   // position, size, colour
 
+// Shapes reach the shader already in the world (see DrawCamera for why).
 const char* kShapeVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+layout(location = 0) in vec3 aWorld;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-layout(location = 3) in float aCap;
-layout(location = 4) in mat4 aWorld;
-layout(location = 8) in vec4 aColor;
+layout(location = 3) in vec4 aColor;
 uniform mat4 uViewProjection;
-uniform bool uCapsule;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
-  vec3 p = aPosition;
-  if (uCapsule) {
-    // The unit capsule is a sphere split at its equator; the halves move apart so the ends
-    // stay round however tall the object stretches it.
-    float across = length(aWorld[0].xyz);
-    float tall = max(length(aWorld[1].xyz), 1e-6);
-    float ratio = min(across / tall, 1.0);
-    p.y = p.y * ratio + aCap * 0.5 * (1.0 - ratio);
-  }
-  vec4 world = aWorld * vec4(p, 1.0);
-  vWorld = world.xyz;
-  // Inverse transpose of a rotation-and-scale matrix, without inverting: divide by the
-  // square of each axis's scale.
-  vec3 s2 = vec3(dot(aWorld[0].xyz, aWorld[0].xyz), dot(aWorld[1].xyz, aWorld[1].xyz),
-                 dot(aWorld[2].xyz, aWorld[2].xyz));
-  vNormal = mat3(aWorld) * (aNormal / max(s2, vec3(1e-8)));
+  vWorld = aWorld;
+  vNormal = aNormal;
   vUv = aUv;
   vColor = aColor;
-  gl_Position = uViewProjection * world;
+  gl_Position = uViewProjection * vec4(aWorld, 1.0);
 }
 )";
 
@@ -297,21 +281,6 @@ MeshData FlatQuad() {
   return m;
 }
 
-void SetInstanceAttributes(unsigned vbo, size_t firstInstance) {
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  const GLsizei stride = kInstanceFloats * sizeof(float);
-  const size_t base = firstInstance * stride;
-  for (int column = 0; column < 4; ++column) {
-    glEnableVertexAttribArray(4 + column);
-    glVertexAttribPointer(4 + column, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(base + column * 4 * sizeof(float)));
-    glVertexAttribDivisor(4 + column, 1);
-  }
-  glEnableVertexAttribArray(8);
-  glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 16 * sizeof(float)));
-  glVertexAttribDivisor(8, 1);
-}
-
 int Uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
 
 // The unit shape (1 across, centred) carried to the world: the shape's box in its frame.
@@ -331,14 +300,11 @@ GlRenderer::GlRenderer() = default;
 
 GlRenderer::~GlRenderer() {
   if (!ready_) return;
-  for (Mesh& m : meshes_) {
-    glDeleteVertexArrays(1, &m.vao);
-    glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ibo);
-  }
+  glDeleteVertexArrays(1, &batch_.vao);
+  glDeleteBuffers(1, &batch_.vbo);
+  glDeleteBuffers(1, &batch_.ibo);
   glDeleteVertexArrays(1, &quad_.vao);
   glDeleteBuffers(1, &quad_.vbo);
-  glDeleteBuffers(1, &instanceVbo_);
   glDeleteBuffers(1, &particleVbo_);
   glDeleteTextures(1, &whiteTexture_);
   for (auto& [key, cached] : textures_) glDeleteTextures(1, &cached.id);
@@ -357,7 +323,6 @@ bool GlRenderer::Init(std::string& error) {
   if (!shapeProgram_) return false;
   particleProgram_ = Link(kParticleVertex, kParticleFragment, error);
   if (!particleProgram_) return false;
-  glGenBuffers(1, &instanceVbo_);
   glGenBuffers(1, &particleVbo_);
   BuildMeshes();
   glGenTextures(1, &whiteTexture_);
@@ -388,26 +353,24 @@ void GlRenderer::BuildMeshes() {
                                      Sphere(false, 6, 4),
                                      Sphere(true, 6, 4)};
   for (int i = 0; i < kMeshCount; ++i) {
-    Mesh& mesh = meshes_[i];
-    glGenVertexArrays(1, &mesh.vao);
-    glBindVertexArray(mesh.vao);
-    glGenBuffers(1, &mesh.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
-    glBufferData(GL_ARRAY_BUFFER, data[i].vertices.size() * sizeof(Vertex), data[i].vertices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, p)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, n)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, cap)));
-    glGenBuffers(1, &mesh.ibo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, data[i].indices.size() * sizeof(unsigned), data[i].indices.data(),
-                 GL_STATIC_DRAW);
-    mesh.indexCount = static_cast<int>(data[i].indices.size());
-    SetInstanceAttributes(instanceVbo_, 0);
+    meshVertices_[i].clear();
+    for (const Vertex& v : data[i].vertices)
+      meshVertices_[i].insert(meshVertices_[i].end(), {v.p[0], v.p[1], v.p[2], v.n[0], v.n[1], v.n[2], v.uv[0], v.uv[1], v.cap});
+    meshIndices_[i] = data[i].indices;
+  }
+  glGenVertexArrays(1, &batch_.vao);
+  glBindVertexArray(batch_.vao);
+  glGenBuffers(1, &batch_.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, batch_.vbo);
+  glGenBuffers(1, &batch_.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_.ibo);
+  const GLsizei stride = kBatchFloats * sizeof(float);
+  const int sizes[4] = {3, 3, 2, 4};
+  size_t offset = 0;
+  for (int a = 0; a < 4; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
+    offset += sizes[a];
   }
   const float corners[8] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
   glGenVertexArrays(1, &quad_.vao);
@@ -418,12 +381,12 @@ void GlRenderer::BuildMeshes() {
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-  const GLsizei stride = kParticleFloats * sizeof(float);
+  const GLsizei particleStride = kParticleFloats * sizeof(float);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, particleStride, nullptr);
   glVertexAttribDivisor(1, 1);
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, particleStride, reinterpret_cast<void*>(4 * sizeof(float)));
   glVertexAttribDivisor(2, 1);
   glBindVertexArray(0);
 }
@@ -590,7 +553,6 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
   glUniform3fv(Uniform(shapeProgram_, "uLightColor"), kMaxLights, lightColor);
   glUniform4fv(Uniform(shapeProgram_, "uLightSpot"), kMaxLights, lightSpot);
   glUniform1i(Uniform(shapeProgram_, "uTexture"), 0);
-  const int capsuleUniform = Uniform(shapeProgram_, "uCapsule");
   const int texturedUniform = Uniform(shapeProgram_, "uTextured");
   glActiveTexture(GL_TEXTURE0);
 
@@ -600,23 +562,19 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
   glFrontFace(GL_CW);
   glCullFace(GL_BACK);
 
+  // The software renderer pays dearly for every instance of an instanced draw, so the
+  // shapes are carried into the world here, on the CPU (a few dozen vertices each), and
+  // each run of one mesh and one picture is a single plain draw.
   auto drawRuns = [&](const std::vector<Item>& items, bool oneByOne) {
     if (items.empty()) return;
-    scratch_.resize(items.size() * kInstanceFloats);
-    for (size_t i = 0; i < items.size(); ++i) {
-      const ShapeDraw& s = *items[i].shape;
-      float* out = &scratch_[i * kInstanceFloats];
-      const Matrix4 m = UnitShapeToWorld(s);
-      std::copy(&m[0][0], &m[0][0] + 16, out);
-      out[16] = s.color.r;
-      out[17] = s.color.g;
-      out[18] = s.color.b;
-      out[19] = s.color.a;
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    glBufferData(GL_ARRAY_BUFFER, scratch_.size() * sizeof(float), scratch_.data(), GL_STREAM_DRAW);
-    size_t start = 0;
-    while (start < items.size()) {
+    struct Run {
+      size_t firstIndex, indexCount;
+      const ShapeDraw* shape;
+    };
+    std::vector<Run> runs;
+    scratch_.clear();
+    indices_.clear();
+    for (size_t start = 0; start < items.size();) {
       const ShapeDraw& first = *items[start].shape;
       size_t end = start + 1;
       if (!oneByOne)
@@ -624,21 +582,51 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
                items[end].shape->texture == first.texture)
           ++end;
       const int kind = items[start].mesh;
+      const std::vector<float>& mv = meshVertices_[kind];
+      const std::vector<unsigned>& mi = meshIndices_[kind];
+      Run run{indices_.size(), 0, &first};
+      for (size_t i = start; i < end; ++i) {
+        const ShapeDraw& s = *items[i].shape;
+        const Matrix4 m = UnitShapeToWorld(s);
+        const Vector3 c0(m[0]), c1(m[1]), c2(m[2]), c3(m[3]);
+        // Inverse transpose of a rotation-and-scale matrix: divide by each axis's scale squared.
+        const Vector3 n0 = c0 / std::max(glm::dot(c0, c0), 1e-12f), n1 = c1 / std::max(glm::dot(c1, c1), 1e-12f),
+                      n2 = c2 / std::max(glm::dot(c2, c2), 1e-12f);
+        // The unit capsule is a sphere split at its equator; the halves move apart so the
+        // ends stay round however tall the shape is.
+        const bool capsule = s.shape == MeshShape::Capsule;
+        const float ratio = capsule ? std::min(glm::length(c0) / std::max(glm::length(c1), 1e-6f), 1.0f) : 1.0f;
+        const unsigned base = static_cast<unsigned>(scratch_.size() / kBatchFloats);
+        for (size_t v = 0; v < mv.size(); v += 9) {
+          const float px = mv[v], pz = mv[v + 2];
+          const float py = capsule ? mv[v + 1] * ratio + mv[v + 8] * 0.5f * (1 - ratio) : mv[v + 1];
+          const Vector3 w = c0 * px + c1 * py + c2 * pz + c3;
+          const Vector3 n = n0 * mv[v + 3] + n1 * mv[v + 4] + n2 * mv[v + 5];
+          scratch_.insert(scratch_.end(), {w.x, w.y, w.z, n.x, n.y, n.z, mv[v + 6], mv[v + 7], s.color.r, s.color.g,
+                                           s.color.b, s.color.a});
+        }
+        for (unsigned index : mi) indices_.push_back(base + index);
+      }
+      run.indexCount = indices_.size() - run.firstIndex;
+      runs.push_back(run);
+      start = end;
+    }
+    glBindVertexArray(batch_.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, batch_.vbo);
+    glBufferData(GL_ARRAY_BUFFER, scratch_.size() * sizeof(float), scratch_.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices_.size() * sizeof(unsigned), indices_.data(), GL_STREAM_DRAW);
+    for (const Run& run : runs) {
       // A flat plane is seen from both sides; closed shapes show only their outsides.
-      if (first.shape == MeshShape::Plane)
+      if (run.shape->shape == MeshShape::Plane)
         glDisable(GL_CULL_FACE);
       else
         glEnable(GL_CULL_FACE);
-      glUniform1i(capsuleUniform, first.shape == MeshShape::Capsule ? 1 : 0);
-      const unsigned texture = TextureId(first.texture);
+      const unsigned texture = TextureId(run.shape->texture);
       glUniform1i(texturedUniform, texture != whiteTexture_ ? 1 : 0);
       glBindTexture(GL_TEXTURE_2D, texture);
-      glBindVertexArray(meshes_[kind].vao);
-      SetInstanceAttributes(instanceVbo_, start);
-      glDrawElementsInstanced(GL_TRIANGLES, meshes_[kind].indexCount, GL_UNSIGNED_INT, nullptr,
-                              static_cast<GLsizei>(end - start));
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(run.firstIndex * sizeof(unsigned)));
       ++drawCalls_;
-      start = end;
     }
   };
   glDisable(GL_BLEND);

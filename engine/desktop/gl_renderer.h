@@ -1,7 +1,8 @@
 #pragma once
 // The window's OpenGL 3.3 core renderer. It draws the render system's frame description:
-// for every camera of display 0 in depth order, the shapes that camera sees (instanced, one
-// draw per shape kind and texture), lit by a directional sun, up to eight point and spot
+// for every camera of display 0 in depth order, the shapes that camera sees (carried into
+// the world on the CPU, one draw per run of one mesh and one picture, near to far), lit by
+// a directional sun, up to eight point and spot
 // lights and an ambient term, faded into the camera's background colour with distance, and
 // then the particles as quads that face the camera.
 //
@@ -56,16 +57,18 @@ class GlRenderer {
     unsigned vao = 0, vbo = 0, ibo = 0;
     int indexCount = 0;
   };
-  struct Instance;
   void BuildMeshes();
   void DrawCamera(const RenderFrame& frame, const std::vector<ShapeDraw>& extra, size_t cameraIndex, int height);
 
   unsigned shapeProgram_ = 0;
   unsigned particleProgram_ = 0;
   static constexpr int kMeshCount = 11;  // the five shapes, then middling and far round ones
-  Mesh meshes_[kMeshCount];
+  // The unit shapes on the CPU: position, normal, texture coordinate, capsule half.
+  std::vector<float> meshVertices_[kMeshCount];
+  std::vector<unsigned> meshIndices_[kMeshCount];
+  Mesh batch_;  // the frame's shapes, carried into the world
   Mesh quad_;
-  unsigned instanceVbo_ = 0;
+  std::vector<unsigned> indices_;
   unsigned particleVbo_ = 0;
   unsigned whiteTexture_ = 0;
   struct CachedTexture {
