@@ -127,11 +127,6 @@ TEST_F(FrontendScenes, AScriptedPlayerGoesFromTheMenuThroughTheShopAndTheChapter
   LogCapture log;
   auto engine = GameEngine(script);
   ASSERT_TRUE(engine->startupError().empty()) << engine->startupError();
-  // A script's clicks reach the widgets through this hook; the game's runners do not set it
-  // up yet, so the test does what they will.
-  Engine* running = engine.get();
-  engine->System<InputSystem>().SetWidgetClickHook(
-      [running](const std::string& path) { return UI::ClickPath(*running, path); });
   Load(*engine, "MainSelection");
   engine->RunSeconds(1.0f);
   EXPECT_TRUE(GameObject::Find("Canvas/PlayerSelection"));
