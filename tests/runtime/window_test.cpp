@@ -13,7 +13,9 @@
 #include <cstdio>
 
 #include "engine/core/engine.h"
+#include "engine/input/pointer_controls.h"
 #include "engine/platform/ads.h"
+#include "engine/platform/screen_fade.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
@@ -394,6 +396,43 @@ TEST_F(WindowTest, ResizingTheWindowResizesTheScreenTheGameSees) {
   EXPECT_EQ(engine.System<RenderSystem>().screenHeight(), window.drawableHeight());
   Render();
   EXPECT_EQ(pixels.size(), static_cast<size_t>(800) * window.drawableHeight() * 4);
+}
+
+TEST_F(WindowTest, OverlaysDrawOverTheSceneTheFadeOverTheWidgets) {
+  AddCamera({0, 0, -10}, {0, 0, 1, 1});
+  Widget play = AddButton(engine, {0, 0});
+  // An on-screen stick at the lower left.
+  GameObject* stickObject = engine.CreateObject("Stick");
+  stickObject->SetActive(false);
+  auto* stick = stickObject->AddComponent<TouchJoystick>();
+  stick->centre = {100, 260};
+  stick->movementRange = 60;
+  stickObject->SetActive(true);
+  Render();
+  const std::optional<Rect> rect = engine.System<UISystem>().ScreenRect(*play.object);
+  ASSERT_TRUE(rect);
+  const int bx = static_cast<int>(rect->x + rect->width / 2), by = static_cast<int>(rect->y + rect->height / 2);
+  EXPECT_GT(At(bx, by).g, 150);  // the button
+  const Pixel knob = At(100, 260), ring = At(100, 260 - 50), beside = At(200, 80);
+  EXPECT_GT(knob.r, 100);          // the knob's pale disc over the blue
+  EXPECT_GT(ring.r, 10);           // the stick's faint area
+  EXPECT_LT(knob.r, 250);
+  EXPECT_EQ(beside.r, 0);          // and nothing where there is no control
+  EXPECT_GT(knob.r, ring.r);
+
+  // A fully covering red fade hides the scene and the widgets alike.
+  GameObject* fadeObject = engine.CreateObject("Fade");
+  fadeObject->SetActive(false);
+  auto* fade = fadeObject->AddComponent<ScreenFade>();
+  fade->color = {1, 0, 0, 1};
+  fade->startCovered = true;
+  fadeObject->SetActive(true);
+  Render();
+  for (Pixel p : {At(bx, by), At(5, 5), At(100, 260)}) {
+    EXPECT_GT(p.r, 240);
+    EXPECT_LT(p.g, 15);
+    EXPECT_LT(p.b, 15);
+  }
 }
 
 // ---- The windowed runner, as `citycall --screenshot FILE --at SECONDS` runs it ----
