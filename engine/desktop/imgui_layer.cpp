@@ -121,7 +121,7 @@ void ImGuiLayer::ProcessEvent(const SDL_Event& event) {
   if (ready_) ImGui_ImplSDL2_ProcessEvent(&event);
 }
 
-void ImGuiLayer::Draw(const UIFrame* ui, const PlatformOverlay& overlay, const KitView& kit,
+void ImGuiLayer::Draw(const UIFrame* ui, const DesktopOverlay& overlay, const KitView& kit,
                       const std::string& notice) {
   if (!ready_) return;
   ImGui_ImplOpenGL3_NewFrame();
@@ -248,7 +248,7 @@ void ImGuiLayer::DrawKit(const KitView& kit) {
   }
 }
 
-void ImGuiLayer::DrawPlatform(const PlatformOverlay& overlay, float width, float height) {
+void ImGuiLayer::DrawPlatform(const DesktopOverlay& overlay, float width, float height) {
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   // Ads cover the game's widgets, so they go on the layer in front.
   ImDrawList* front = ImGui::GetForegroundDrawList();
@@ -286,9 +286,14 @@ void ImGuiLayer::DrawPlatform(const PlatformOverlay& overlay, float width, float
       const ImVec2 p(c.x + blip.position.x * radius * 0.92f, c.y - blip.position.y * radius * 0.92f);
       dl->AddCircleFilled(p, std::max(2.0f, 5 * scale * blip.size), ToU32(blip.color), 16);
     }
+    // The player's arrow points up on a map that turns with the player, else along the
+    // player's heading on a map with north up (a positive yaw turns right, clockwise).
     const float s = 7 * scale;
-    dl->AddTriangleFilled(ImVec2(c.x, c.y - s * 1.4f), ImVec2(c.x - s, c.y + s), ImVec2(c.x + s, c.y + s),
-                          ToU32(Color::White()));
+    const float turn = overlay.minimapTurnsWithPlayer ? 0.0f : overlay.minimap->heading * mathf::Deg2Rad;
+    auto arrow = [&](float x, float y) {
+      return ImVec2(c.x + x * std::cos(turn) - y * std::sin(turn), c.y + x * std::sin(turn) + y * std::cos(turn));
+    };
+    dl->AddTriangleFilled(arrow(0, -s * 1.4f), arrow(-s, s), arrow(s, s), ToU32(Color::White()));
   }
 
   if (overlay.fadeCover > 0) {

@@ -40,6 +40,11 @@ struct KitView {
 // The live on-screen controls of the engine's scene.
 KitView CollectKit(const Engine& engine);
 
+// What the platform services put on screen, with how the minimap turns.
+struct DesktopOverlay : PlatformOverlay {
+  bool minimapTurnsWithPlayer = true;
+};
+
 class ImGuiLayer {
  public:
   // Maps a picture to the GL texture ImGui draws it with (the renderer's texture cache).
@@ -62,13 +67,13 @@ class ImGuiLayer {
   // Builds and draws the frame's overlay into the current framebuffer. The actions the
   // player took on the ad panel are applied to the ad network. A notice (the screen has no
   // camera) is written in the middle of the screen, under everything else.
-  void Draw(const UIFrame* ui, const PlatformOverlay& overlay, const KitView& kit, const std::string& notice = {});
+  void Draw(const UIFrame* ui, const DesktopOverlay& overlay, const KitView& kit, const std::string& notice = {});
 
  private:
   void DrawWidgets(const UIFrame& ui);
   void DrawOverlayCommands(const UIFrame& ui);
   void DrawKit(const KitView& kit);
-  void DrawPlatform(const PlatformOverlay& overlay, float width, float height);
+  void DrawPlatform(const DesktopOverlay& overlay, float width, float height);
 
   TextureLookup textures_;
   std::vector<std::pair<float, ImFont*>> fonts_;  // baked size, font; smallest first

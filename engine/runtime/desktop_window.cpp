@@ -249,7 +249,12 @@ void DesktopWindow::Draw() {
   // As the player would otherwise stare at black without knowing why.
   const bool anyCamera = std::any_of(frame.cameras.begin(), frame.cameras.end(),
                                      [](const CameraView& c) { return c.targetDisplay == 0; });
-  imgui_->Draw(ui ? &ui->Frame() : nullptr, platform ? platform->Overlay() : PlatformOverlay{}, CollectKit(*engine_),
+  DesktopOverlay overlay;
+  if (platform) {
+    static_cast<PlatformOverlay&>(overlay) = platform->Overlay();
+    if (const MinimapOverlay* map = platform->CurrentMinimap()) overlay.minimapTurnsWithPlayer = map->rotateWithPlayer;
+  }
+  imgui_->Draw(ui ? &ui->Frame() : nullptr, overlay, CollectKit(*engine_),
                anyCamera ? std::string() : "Display 1: no cameras rendering");
 }
 
