@@ -12,10 +12,8 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
-#include "engine/input/input_system.h"
 #include "engine/platform/analytics.h"
 #include "engine/ui/text.h"
-#include "engine/ui/ui_system.h"
 #include "missions/game_manager.h"
 #include "missions/level_stats.h"
 #include "missions/ui_manager.h"
@@ -61,8 +59,6 @@ TEST_F(GamePlayScene, SkipAnswerBriefWinAndGoOnToTheNextChapter) {
   options.scriptFile = dir.path() / "skip-and-answer.jsonl";
   Engine engine(options);
   ASSERT_EQ(engine.startupError(), "");
-  // The runners do not hand a script's clicks to the widgets yet; the test does what they will.
-  engine.System<InputSystem>().SetWidgetClickHook([&engine](const std::string& path) { return UI::ClickPath(engine, path); });
   Analytics::Initialize();  // as the consent screen does at the start of a real run
   LogCapture log;
   std::string error;
@@ -146,13 +142,20 @@ TEST_F(GamePlayScene, SkipAnswerBriefWinAndGoOnToTheNextChapter) {
 }
 
 // The game program itself, with every module of the city linked in: the first call rings at
-// 30 s and, unanswered, is missed at 38 s.
+// 30 s and, unanswered, is missed at 38 s; with the script's click on the phone it is answered.
 TEST(GamePlayProgram, FortySecondsInTheCityRingThePhone) {
   TempDir data;
   GameRun run = RunGame({"--headless", "--scene", "GamePlay", "--seconds", "40", "--data-dir", data.path().string()});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("Phone ringing: a mission call"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Mission call missed"), std::string::npos) << run.output;
+
+  data.Write("answer.jsonl", R"({"t": 31.0, "click": "HUD/PhoneButton"})" "\n");
+  run = RunGame({"--headless", "--scene", "GamePlay", "--seconds", "40", "--data-dir", (data.path() / "second").string(),
+                 "--script", (data.path() / "answer.jsonl").string()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Mission call answered: mission 0"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Mission call missed"), std::string::npos) << run.output;
 }
 
 }  // namespace
