@@ -13,6 +13,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_system.h"
+#include "hostiles/civilians_ai.h"
 #include "missions/game_manager.h"
 #include "player/player_controller.h"
 #include "player/player_health_increase.h"
@@ -146,6 +147,25 @@ TEST_F(OnFootScene, AHealthPickupRefillsThePlayerThroughTheDirectorAndIsUsedUp) 
   engine->System<InputSystem>().State().SetAxisOverride("Vertical", 0);
   EXPECT_EQ(gm->playerHealth, 100);
   EXPECT_FALSE(alive);
+}
+
+TEST_F(OnFootScene, InShootingModeHeldFireHitsACivilianAheadPastTheCharactersOwnBody) {
+  GameManager* gm = Start(
+      R"({"t": 4.0, "kitButton": "ShowShootingMode", "state": "tap"})" "\n"
+      R"({"t": 4.5, "kitButton": "FireBullet", "state": "down"})" "\n"
+      R"({"t": 6.5, "kitButton": "FireBullet", "state": "up"})" "\n");
+  ASSERT_TRUE(gm);
+  GameObject* civilian = engine->CreateObject("Civilian");
+  civilian->layer = 19;
+  civilian->transform().SetPosition(gm->activePlayer->transform().position() + Vector3(0, 1, 5));
+  civilian->AddComponent<BoxCollider>()->size = {3, 4, 0.5f};
+  auto* health = civilian->AddComponent<CiviliansAI>();
+  auto* controller = gm->activePlayer->GetComponent<PlayerController>();
+  RunTo(7.0);
+  EXPECT_TRUE(controller->shootModeStatus);
+  EXPECT_TRUE(controller->activeWeapon && controller->activeWeapon->gameObject().activeSelf());
+  // Two seconds of the pistol (0.2 s steps, so a shot every 0.4 s) at 10 a shot.
+  EXPECT_NEAR(health->health, 100 - 10 * 5, 10);
 }
 
 }  // namespace
