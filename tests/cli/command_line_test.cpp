@@ -2,6 +2,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <set>
+
 #include "support/run_game.h"
 #include "support/temp_dir.h"
 
@@ -54,6 +60,27 @@ TEST(CommandLine, EveryBuildListSceneLoadsHeadless) {
     auto run = test::RunGame({"--headless", "--scene", scene, "--seconds", "1", "--data-dir", dir.path().string()});
     EXPECT_EQ(run.exitCode, 0) << "scene " << scene << ":\n" << run.output;
   }
+}
+
+// The window draws the city: a screenshot at 2 s of game time is written and is not blank.
+TEST(CommandLine, ScreenshotOfTheCityInAWindow) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (scripts/test runs this under xvfb-run)";
+  test::TempDir dir;
+  auto png = dir.path() / "city.png";
+  auto run = test::RunGame({"--screenshot", png.string(), "--at", "2", "--scene", "GamePlay", "--data-dir",
+                            dir.path().string()});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  int w = 0, h = 0, n = 0;
+  unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
+  ASSERT_TRUE(pixels) << "not a readable PNG";
+  EXPECT_GT(w, 0);
+  EXPECT_GT(h, 0);
+  // Not blank: more than a handful of distinct colours across the picture.
+  std::set<uint32_t> colours;
+  for (int i = 0; i < w * h; i += 97)
+    colours.insert(pixels[i * 3] << 16 | pixels[i * 3 + 1] << 8 | pixels[i * 3 + 2]);
+  stbi_image_free(pixels);
+  EXPECT_GT(colours.size(), 8u);
 }
 
 }  // namespace
