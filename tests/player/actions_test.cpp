@@ -9,6 +9,7 @@
 
 #include "character_rig.h"
 #include "engine/core/prefs.h"
+#include "vehicles/player_camera.h"
 
 namespace cc {
 namespace {
@@ -255,6 +256,35 @@ TEST_F(Actions, MovingInShootingModeDropsTheShootingLayerAndTheBodyEffect) {
   engine.RunFrames(1);
   EXPECT_EQ(rig.anim->GetLayerWeight(2), 1);
   EXPECT_TRUE(pc.bodyEffect);
+}
+
+TEST_F(Actions, SceneBoundEntriesResetTheCameraSpawnCashAndSwing) {
+  auto* camera = engine.CreateObject("CameraRig")->AddComponent<PlayerCamera>();
+  pc.playerCam = camera;
+  pc.mainCharacter = &rig.character->transform();
+  GameObject* cash = engine.CreateObject("Cash");
+  pc.cashCivilian = cash;
+  pc.meleeAttackSwap = Assets::Load<AudioClip>("gen:tone:freq=180,length=0.12");
+  engine.RunFrames(1);
+
+  camera->target = nullptr;
+  pc.ResetCam();
+  EXPECT_EQ(camera->target.Get(), &rig.character->transform());
+
+  GameObject* civilian = engine.CreateObject("Civilian");
+  civilian->transform().SetPosition({3, 0, 7});
+  civilian->transform().SetEulerAngles({0, 45, 0});
+  pc.InstantiateCash(&civilian->transform());
+  GameObject* copy = engine.objects().back().get();
+  EXPECT_NE(copy, cash);
+  EXPECT_EQ(copy->name.rfind("Cash", 0), 0u);
+  EXPECT_NEAR(mathf::Distance(copy->transform().position(), Vector3(3, 0, 7)), 0, 1e-5f);
+  EXPECT_NEAR(copy->transform().eulerAngles().y, 45, 1e-3f);
+
+  AudioSystem& audio = engine.System<AudioSystem>();
+  audio.ClearHistory();
+  pc.PlayMeleeAttackSound();
+  EXPECT_EQ(audio.Count(AudioEvent::Kind::OneShot, "gen:tone:freq=180,length=0.12"), 1);
 }
 
 }  // namespace
