@@ -3,6 +3,7 @@
 // reads them (set on the kit, seen in the next Update).
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -129,6 +130,50 @@ TEST_F(InputBridge, TriggerCountsAsHeldOnlyAboveATenth) {
   engine.RunFrames(1);
   EXPECT_TRUE(bridge->fireHold);
   EXPECT_FALSE(bridge->firePress);
+}
+
+TEST_F(InputBridge, EveryNamedButtonLandsInItsField) {
+  struct Case {
+    const char* name;
+    bool InputControl1::*field;
+    bool pressOnly;  // true: set in the first frame only; false: set while held
+  };
+  const std::vector<Case> cases = {
+      {"Jump", &InputControl1::jumpHold, false},           {"Jump", &InputControl1::jumpPress, true},
+      {"Use", &InputControl1::useHold, false},             {"Use", &InputControl1::usePress, true},
+      {"Toggle Camera", &InputControl1::toggleCameraHold, false},
+      {"Toggle Camera", &InputControl1::toggleCameraDown, true},
+      {"Zoom", &InputControl1::zoomPress, true},           {"Crouch", &InputControl1::crouchHold, false},
+      {"Prone", &InputControl1::proneHold, false},         {"Sprint", &InputControl1::sprintHold, false},
+      {"Lean Left", &InputControl1::leanLeftHold, false},  {"Lean Right", &InputControl1::leanRightHold, false},
+      {"Throw Grenade", &InputControl1::grenadeHold, false}, {"Reload", &InputControl1::reloadPress, true},
+      {"Fire Mode", &InputControl1::fireModePress, true},  {"Melee Attack", &InputControl1::meleePress, true},
+      {"Toggle Flashlight", &InputControl1::flashlightPress, true},
+      {"Holster Weapon", &InputControl1::holsterPress, true}, {"Drop Weapon", &InputControl1::dropPress, true},
+      {"Bullet Time", &InputControl1::bulletTimePress, true},
+      {"Toggle Deadzone Aiming", &InputControl1::deadzonePress, true}, {"Help", &InputControl1::helpPress, true},
+      {"Main Menu", &InputControl1::menuPress, true},      {"Pause", &InputControl1::pausePress, true},
+      {"Select Next Weapon", &InputControl1::selectNextPress, true},
+      {"Select Previous Weapon", &InputControl1::selectPrevPress, true},
+      {"Select Next Grenade", &InputControl1::selectGrenPress, true},
+      {"Select Weapon 1", &InputControl1::selectWeap1Press, true},
+      {"Select Weapon 9", &InputControl1::selectWeap9Press, true},
+      {"Select Weapon 0", &InputControl1::selectWeap0Press, true},
+  };
+  for (const Case& c : cases) {
+    Kit::SetButtonDown(c.name);
+    engine.RunFrames(1);
+    EXPECT_TRUE(bridge->*c.field) << c.name;
+    engine.RunFrames(1);
+    EXPECT_EQ(bridge->*c.field, !c.pressOnly) << c.name << ", held";
+    Kit::SetButtonUp(c.name);
+    engine.RunFrames(1);
+    if (std::string(c.name) == "Use") {
+      EXPECT_TRUE(bridge->usePressUp);
+    }
+    engine.RunFrames(1);
+    EXPECT_FALSE(bridge->*c.field) << c.name << ", let go";
+  }
 }
 
 }  // namespace
