@@ -11,7 +11,9 @@
 #include "engine/ui/ui_system.h"
 #include "support/temp_dir.h"
 #include "traffic/ai_contoller.h"
+#include "vehicles/game_control.h"
 #include "vehicles/player_camera.h"
+#include "vehicles/vehicle_camera.h"
 
 namespace cc {
 namespace {
@@ -112,6 +114,20 @@ TEST_F(TrafficReload, RPressedInTheHousekeepingFrameReloadsTheCity) {
   EXPECT_NE(AIContoller::manager.Get(), first.Get());
   EXPECT_TRUE(first.IsDestroyed());
   EXPECT_EQ(AIContoller::manager->currentVehicles, 0);
+}
+
+TEST(TrafficManager, TheControlBridgeTakesItsVehicleCameraBeforeItsFirstFrame) {
+  Engine engine;
+  GameObject* rig = engine.CreateObject("CameraRig");
+  auto* vehicleCamera = rig->AddComponent<VehicleCamera>();
+  GameObject* object = engine.CreateObject("Traffic");
+  object->SetActive(false);
+  object->AddComponent<AIContoller>()->vehicleCamera = vehicleCamera;
+  object->SetActive(true);
+  auto* bridge = engine.CreateObject("GameControl")->AddComponent<GameControl>();
+  EXPECT_FALSE(bridge->vehicleCamera);
+  engine.RunFrames(1);
+  EXPECT_EQ(bridge->vehicleCamera.Get(), vehicleCamera);
 }
 
 }  // namespace
