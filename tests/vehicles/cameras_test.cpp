@@ -135,5 +135,22 @@ TEST_F(VehicleCameraRig, AWallThreeUnitsBehindThePivotBringsTheCameraToThree) {
   EXPECT_EQ(camera->AdjustLineOfSight({0, 1, 0}, {0, 0, -1}), 5);
 }
 
+TEST_F(VehicleCameraRig, AShorterViewListFromTheNextVehicleShowsTheChaseUntilThePress) {
+  for (int i = 0; i < 3; ++i) camera->cameraSwitchView.push_back(&engine.CreateObject("View")->transform());
+  camera->Switch = 3;
+  // The next vehicle has a single view point, far off; the index carries over.
+  GameObject* only = engine.CreateObject("OnlyView");
+  only->transform().SetPosition({50, 50, 50});
+  camera->cameraSwitchView = {&only->transform()};
+  engine.RunSeconds(3);
+  EXPECT_EQ(camera->Switch, 3);
+  EXPECT_NEAR(mathf::Distance(camera->transform().position(), Vector3(0, 1, 0)), camera->distance, 1e-3f);
+  PressC();
+  EXPECT_EQ(camera->Switch, 0);
+  PressC();
+  EXPECT_EQ(camera->Switch, 1);
+  EXPECT_EQ(camera->transform().position(), Vector3(50, 50, 50));
+}
+
 }  // namespace
 }  // namespace cc
