@@ -1,0 +1,316 @@
+// The car on the road: the gearbox, the engine figures, the brakes, the boost, the sounds of a
+// parked car and the wheels' surface effects, and how the default car drives on flat ground
+// (its figures are printed so that a change of feel shows in the log).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/time.h"
+#include "engine/physics/physics.h"
+#include "engine/render/light.h"
+#include "vehicles/ai_vehicle.h"
+#include "vehicles/vehicle_control.h"
+
+namespace cc {
+namespace {
+
+class CarOnFlatGround : public ::testing::Test {
+ protected:
+  Engine engine;
+  VehicleControl* car = nullptr;
+  AIVehicle* record = nullptr;
+  Rigidbody* body = nullptr;
+
+  void SetUp() override {
+    GameObject* ground = engine.CreateObject("Ground");
+    ground->tag = "street";
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->size = {4000, 1, 4000};
+    auto prefab = Assets::Load<Prefab>("prefabs/vehicles/car.json");
+    ASSERT_TRUE(prefab);
+    GameObject* root = Instantiate(*prefab, {0, 0.8f, 0}, mathf::Identity());
+    car = root->GetComponent<VehicleControl>();
+    record = root->GetComponent<AIVehicle>();
+    body = root->GetComponent<Rigidbody>();
+    ASSERT_TRUE(car && record && body);
+    // The traffic driver's three outputs are the simplest way to hold the controls.
+    record->vehicleStatus = VehicleStatus::AI;
+    engine.RunSeconds(1);  // settle on the springs
+  }
+
+  float ForwardSpeed() const { return mathf::Dot(body->velocity(), car->transform().forward()) * 2.7f; }
+  void Hold(float accel, float steer = 0, bool brake = false) {
+    record->AIAccel = accel;
+    record->AISteer = steer;
+    record->AIBrake = brake;
+  }
+  // Seconds of game time until the condition holds, or -1 after `limit` seconds.
+  template <class F>
+  float SecondsUntil(F done, float limit) {
+    for (int frame = 1; frame <= static_cast<int>(limit * 60); ++frame) {
+      engine.RunFrames(1);
+      if (done()) return static_cast<float>(frame) / 60;
+    }
+    return -1;
+  }
+};
+
+TEST_F(CarOnFlatGround, ControllerHangsOneWheelColliderAtEachWheel) {
+  ASSERT_EQ(car->wheels.size(), 4u);
+  const char* names[] = {"FrontRightWheelCollider", "FrontLeftWheelCollider", "BackRightWheelCollider",
+                         "BackLeftWheelCollider"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& w = car->wheels[i];
+    ASSERT_TRUE(w.collider);
+    EXPECT_EQ(w.collider->gameObject().name, names[i]);
+    EXPECT_EQ(w.collider->transform().parent(), &car->transform());
+    EXPECT_FLOAT_EQ(w.collider->radius, 0.4f);
+    EXPECT_FLOAT_EQ(w.collider->mass, 1000);
+    EXPECT_FLOAT_EQ(w.collider->suspensionDistance, 0.2f);
+    EXPECT_FLOAT_EQ(w.collider->suspensionSpring.spring, 25000);
+    EXPECT_FLOAT_EQ(w.collider->suspensionSpring.damper, 1500);
+    EXPECT_FLOAT_EQ(w.maxSteer, i < 2 ? 25.0f : 0.0f);
+    EXPECT_TRUE(w.drive);
+    EXPECT_TRUE(w.collider->isGrounded()) << names[i];
+    // Each wheel got its own copy of the surface effect.
+    ASSERT_TRUE(car->Particle[i]);
+    EXPECT_EQ(car->Particle[i]->transform().parent(), &w.collider->transform());
+  }
+}
+
+TEST_F(CarOnFlatGround, FromRestToSixtyStopFromHundredAndAFullLockCircle) {
+  // Full throttle from rest.
+  Hold(1);
+  const float toSixty = SecondsUntil([&] { return car->speed >= 60; }, 20);
+  std::printf("[figures] rest to speed 60 at full throttle: %.2f s\n", toSixty);
+  EXPECT_GT(toSixty, 0) << "never reached 60";
+  EXPECT_LT(toSixty, 8.0f);
+  const float toHundred = SecondsUntil([&] { return car->speed >= 100; }, 30);
+  ASSERT_GT(toHundred, 0) << "never reached 100";
+  EXPECT_GE(car->currentGear, 2);
+
+  // Stop from 100 pulling back: every wheel brakes (the handbrake holds only the back pair
+  // and spins the car).
+  const Vector3 from = body->position();
+  const float headingBefore = car->transform().eulerAngles().y;
+  Hold(-1);
+  const float toStop = SecondsUntil([&] { return car->speed < 1; }, 20);
+  const float distance = mathf::Distance(body->position(), from);
+  std::printf("[figures] stop from speed 100 pulling back: %.2f s, %.1f m\n", toStop, distance);
+  EXPECT_GT(toStop, 0) << "never stopped";
+  EXPECT_LT(toStop, 5.0f);
+  EXPECT_LT(distance, 70.0f);
+  EXPECT_LT(std::fabs(mathf::DeltaAngle(headingBefore, car->transform().eulerAngles().y)), 5) << "stops straight";
+
+  // A full-lock circle from rest at a light throttle: the heading turns through 360 degrees
+  // and the car stays on its wheels.
+  engine.RunSeconds(1);
+  const Vector3 centreStart = body->position();
+  float spread = 0;
+  Hold(0.3f, 1);
+  float turned = 0, worstTilt = 0, lastYaw = car->transform().eulerAngles().y;
+  const float circle = SecondsUntil(
+      [&] {
+        const float yaw = car->transform().eulerAngles().y;
+        turned += mathf::DeltaAngle(lastYaw, yaw);
+        lastYaw = yaw;
+        worstTilt = std::max(worstTilt, mathf::Angle(car->transform().up(), Vector3(0, 1, 0)));
+        spread = std::max(spread, mathf::Distance(body->position(), centreStart));
+        return std::fabs(turned) >= 360;
+      },
+      60);
+  std::printf("[figures] full-lock circle at throttle 0.3: %.2f s, %.1f m across, top tilt %.1f deg, speed %.1f\n",
+              circle, spread, worstTilt, car->speed);
+  EXPECT_GT(circle, 0) << "did not come round";
+  EXPECT_GT(turned, 0) << "steering right turns right";
+  EXPECT_LT(worstTilt, 10.0f);
+}
+
+TEST_F(CarOnFlatGround, PullingBackFromRestEngagesReverseAndPushingForwardGoesBackToFirst) {
+  Hold(1);
+  engine.RunSeconds(0.5f);
+  ASSERT_EQ(car->currentGear, 1);
+  Hold(0, 0, true);
+  SecondsUntil([&] { return car->speed < 1; }, 10);
+  engine.RunSeconds(1.2f);  // past the up-shift delay
+  Hold(-1);
+  engine.RunSeconds(3);
+  EXPECT_EQ(car->currentGear, 0);
+  EXPECT_TRUE(car->Backward);
+  EXPECT_LT(ForwardSpeed(), -5) << "the car backs up";
+  Hold(1);
+  SecondsUntil([&] { return car->currentGear == 1; }, 10);
+  EXPECT_EQ(car->currentGear, 1);
+  EXPECT_LT(car->speed, 5.5f) << "first gear comes back only once the car is nearly stopped";
+}
+
+TEST_F(CarOnFlatGround, HandbrakeAloneHoldsTheBackWheelsPullingBackBrakesAll) {
+  Hold(0, 0, true);
+  engine.RunSeconds(0.1f);
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(car->wheels[i].collider->brakeTorque == 8000, i >= 2) << "wheel " << i;
+
+  car->carSetting.automaticGear = false;  // stay in first: no reverse to turn the pull into drive
+  car->currentGear = 1;
+  car->NeutralGear = false;
+  Hold(-1);
+  engine.RunSeconds(0.1f);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(car->wheels[i].collider->brakeTorque, 8000) << "wheel " << i;
+}
+
+TEST_F(CarOnFlatGround, SpeedLimitCutsTheMotorAndBrakesTheDrivenWheels) {
+  car->carSetting.LimitForwardSpeed = 40;
+  Hold(1);
+  float top = 0;
+  bool cutSeen = false;
+  for (int frame = 0; frame < 60 * 15; ++frame) {
+    engine.RunFrames(1);
+    top = std::max(top, car->speed);
+    if (car->speed >= 41) {
+      // Above the limit every driven wheel is held at 2000 with no drive.
+      for (const auto& w : car->wheels) {
+        EXPECT_EQ(w.collider->motorTorque, 0);
+        EXPECT_EQ(w.collider->brakeTorque, 2000);
+      }
+      cutSeen = true;
+    }
+  }
+  // The heavy wheels carry the car past the limit before the cut-off brake wins; it settles back.
+  std::printf("[figures] under a limit of 40: top %.1f, after 15 s %.1f\n", top, car->speed);
+  EXPECT_TRUE(cutSeen);
+  EXPECT_GT(car->speed, 35);
+  EXPECT_LT(car->speed, 45);
+}
+
+TEST_F(CarOnFlatGround, BoostLastsAboutTwoAndAHalfSecondsThenRearmsPastTwenty) {
+  Hold(1);
+  ASSERT_GT(SecondsUntil([&] { return car->speed > 60 && car->currentGear >= 2; }, 20), 0);
+  ASSERT_TRUE(car->shifmotor);
+  ASSERT_FLOAT_EQ(car->powerShift, 100);
+  car->shift = true;  // the traffic driver never boosts, so its input keeps what is set
+  // Running dry disarms the boost.
+  const float drained = SecondsUntil([&] { return !car->shifmotor; }, 10);
+  std::printf("[figures] a full boost reserve lasts %.2f s\n", drained);
+  EXPECT_NEAR(drained, 2.5f, 0.1f);
+  EXPECT_LT(car->powerShift, 1);
+  engine.RunSeconds(0.1f);
+  EXPECT_FLOAT_EQ(car->curTorque, car->carSetting.carPower);
+  // Released, it refills at 20 a second and arms again once past 20.
+  car->shift = false;
+  const float rearmed = SecondsUntil([&] { return car->shifmotor; }, 5);
+  EXPECT_NEAR(rearmed + 0.1f, 1.0f, 0.1f);
+}
+
+TEST_F(CarOnFlatGround, ParkedCarStaysMutedAndDarkUntilSomeoneDrives) {
+  // A second car, parked as the prefab has it, and never driven.
+  GameObject* parked = Instantiate(*Assets::Load<Prefab>("prefabs/vehicles/car.json"), {10, 0.8f, 0}, mathf::Identity());
+  car = parked->GetComponent<VehicleControl>();
+  record = parked->GetComponent<AIVehicle>();
+  ASSERT_EQ(record->vehicleStatus, VehicleStatus::EmptyOff);
+  ASSERT_TRUE(car->carOff);
+  Light* brakeLight = car->carLights.brakeLights[0].Get();
+  brakeLight->intensity = 0;
+  engine.RunSeconds(0.5f);
+  EXPECT_TRUE(car->carSounds.IdleEngine->mute);
+  EXPECT_TRUE(car->carSounds.nitro->mute);
+  EXPECT_EQ(brakeLight->intensity, 0) << "a parked car's lights are left alone";
+  record->vehicleStatus = VehicleStatus::Player;
+  engine.RunFrames(1);
+  EXPECT_FALSE(car->carSounds.IdleEngine->mute);
+  EXPECT_FALSE(car->carSounds.nitro->mute);
+  EXPECT_FALSE(car->carOff);
+  engine.RunSeconds(0.5f);
+  EXPECT_EQ(brakeLight->intensity, 8) << "standing still shows the brake lights";
+  EXPECT_TRUE(brakeLight->enabled());
+}
+
+TEST_F(CarOnFlatGround, WheelsInTheAirHangAtRestHeightLessTravel) {
+  body->SetPosition({0, 20, 0});
+  body->SetVelocity({0, 0, 0});
+  engine.RunFrames(5);
+  for (const auto& w : car->wheels) {
+    EXPECT_FALSE(w.collider->isGrounded());
+    EXPECT_FLOAT_EQ(w.wheel->localPosition().y, w.startPos.y - 0.2f);
+  }
+}
+
+// Gearbox and engine arithmetic on a car that is not driven.
+class Gearbox : public CarOnFlatGround {};
+
+TEST_F(Gearbox, ManualSequencesThroughNeutralWithTheirDelays) {
+  car->carSetting.automaticGear = false;
+  car->currentGear = 1;
+  car->NeutralGear = false;
+  engine.RunSeconds(1.1f);
+  car->ShiftDown();
+  EXPECT_EQ(car->currentGear, 0);
+  EXPECT_TRUE(car->NeutralGear);
+  car->ShiftDown();  // within 0.1 s: ignored
+  EXPECT_TRUE(car->NeutralGear);
+  engine.RunSeconds(0.15f);
+  car->ShiftDown();
+  EXPECT_EQ(car->currentGear, 0);
+  EXPECT_FALSE(car->NeutralGear) << "reverse";
+  engine.RunSeconds(0.15f);
+  car->ShiftUp();
+  EXPECT_TRUE(car->NeutralGear);
+  EXPECT_EQ(car->currentGear, 0);
+  engine.RunSeconds(0.5f);
+  car->ShiftUp();  // within 1.0 s of an up-shift: ignored
+  EXPECT_TRUE(car->NeutralGear);
+  engine.RunSeconds(0.6f);
+  car->ShiftUp();
+  EXPECT_EQ(car->currentGear, 1);
+  EXPECT_FALSE(car->NeutralGear);
+  EXPECT_FLOAT_EQ(car->shiftTime, 1.5f);
+  // The top gear is the last ratio.
+  for (int i = 0; i < 10; ++i) {
+    engine.RunSeconds(1.1f);
+    car->ShiftUp();
+  }
+  EXPECT_EQ(car->currentGear, 5);
+}
+
+TEST_F(Gearbox, AutomaticStartsInReverseOutOfNeutral) {
+  EXPECT_EQ(car->currentGear, 0);
+  EXPECT_FALSE(car->NeutralGear);
+  engine.RunSeconds(1.1f);
+  car->ShiftDown();  // nothing below reverse
+  EXPECT_EQ(car->currentGear, 0);
+  car->ShiftUp();
+  car->ShiftUp();
+  EXPECT_EQ(car->currentGear, 1) << "the second shift came within the delay";
+  engine.RunSeconds(1.05f);
+  car->ShiftUp();
+  EXPECT_EQ(car->currentGear, 2);
+  car->ShiftDown();  // a down-shift right after an up-shift waits for the up-shift's delay
+  EXPECT_EQ(car->currentGear, 2);
+}
+
+TEST_F(Gearbox, RevLimiterAndEfficiencyTableIndex) {
+  car->currentGear = 1;  // ratio 9
+  struct Case {
+    float computed, stored;
+  };
+  for (const Case& c : std::vector<Case>{{5600, 5200}, {5400, 5400}, {5500, 5500}, {5501, 5200}}) {
+    car->motorRPM = c.computed;
+    EXPECT_FLOAT_EQ(car->NextMotorRPM(c.computed / 9), c.stored) << c.computed;
+  }
+  car->motorRPM = 0;
+  EXPECT_FLOAT_EQ(car->NextMotorRPM(-1000), 0.05f * 9000) << "a wheel spinning backwards counts by size";
+  struct Eff {
+    float rpm, efficiency;
+  };
+  for (const Eff& e : std::vector<Eff>{{0, 0.6f}, {249, 0.6f}, {250, 0.65f}, {1900, 1.0f}, {5249, 0.1f}, {5250, 0.05f},
+                                       {5500, 0.05f}, {9000, 0.05f}, {-300, 0.6f}})
+    EXPECT_FLOAT_EQ(car->EfficiencyAt(e.rpm), e.efficiency) << e.rpm;
+}
+
+}  // namespace
+}  // namespace cc

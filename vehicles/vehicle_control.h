@@ -1,0 +1,173 @@
+#pragma once
+// The car: the drive model of every four-wheeled vehicle in the city (the player's car,
+// parked cars, traffic). Each physics step it takes its inputs from whoever the vehicle's
+// record says is at the wheel, runs the gearbox, turns the driven wheels' revolutions into
+// engine speed and engine speed into wheel torque through the efficiency table, brakes,
+// steers with less lock the faster it goes, loosens the tyres while the car slides, and
+// drives the visible wheels, the lights, the engine and the boost.
+//
+// VehicleReset, the volume that puts a car back on its wheels, lives here too.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/mathf.h"
+#include "engine/core/scene_file.h"
+
+namespace cc {
+
+class AIVehicle;
+class AudioClip;
+class AudioSource;
+class Light;
+class ParticleSystem;
+class Rigidbody;
+class WheelCollider;
+
+// What a wheel does on one kind of ground (chosen by the ground collider's tag).
+struct HitGround {
+  std::string tag = "street";
+  bool grounded = false;  // the surface makes rolling noise
+  std::shared_ptr<AudioClip> brakeSound;
+  std::shared_ptr<AudioClip> groundSound;
+  Color brakeColor;
+};
+
+class VehicleControl : public Behaviour {
+ public:
+  struct ConnectWheel {
+    bool frontWheelDrive = true;
+    Ref<Transform> frontRight;
+    Ref<Transform> frontLeft;
+    bool backWheelDrive = true;
+    Ref<Transform> backRight;
+    Ref<Transform> backLeft;
+  };
+  struct WheelSetting {
+    float Radius = 0.4f;     // m
+    float Weight = 1000;     // kg per wheel
+    float Distance = 0.2f;   // m of suspension travel
+  };
+  struct CarWheels {
+    ConnectWheel wheels;
+    WheelSetting setting;
+  };
+  struct CarLights {
+    std::vector<Ref<Light>> brakeLights;
+    std::vector<Ref<Light>> reverseLights;
+  };
+  struct CarSounds {
+    Ref<AudioSource> IdleEngine;  // engine loop
+    Ref<AudioSource> crash;
+    Ref<AudioSource> horn;        // handed to the traffic driver
+    Ref<AudioSource> nitro;       // boost loop
+    Ref<AudioSource> closeDoor;
+    Ref<AudioSource> openDoor;
+  };
+  struct CarParticles {
+    std::shared_ptr<Prefab> brakeParticlePerfab;  // one copy per wheel makes its surface effect
+    Ref<ParticleSystem> shiftParticle1;           // boost exhaust
+    Ref<ParticleSystem> shiftParticle2;
+    std::vector<Ref<GameObject>> wheelParticle;   // kept for the scene; nothing drives them
+  };
+  struct CarSetting {
+    bool showNormalGizmos = false;
+    Ref<Transform> carSteer;  // the steering-wheel model, optional
+    std::vector<HitGround> hitGround;
+    float springs = 25000;
+    float dampers = 1500;
+    float carPower = 120;
+    float shiftPower = 150;
+    float brakePower = 8000;
+    Vector3 shiftCentre{0, -0.8f, 0};  // centre of mass
+    float maxSteerAngle = 25;
+    float shiftDownRPM = 1500;
+    float shiftUpRPM = 2500;
+    float idleRPM = 500;
+    float stiffness = 2;  // tyre grip
+    bool automaticGear = true;
+    std::vector<float> gears{-10, 9, 6, 4.5f, 3, 2.5f};
+    float LimitBackwardSpeed = 60;
+    float LimitForwardSpeed = 220;
+  };
+  struct WheelComponent {
+    Ref<Transform> wheel;  // the model
+    Ref<WheelCollider> collider;
+    Vector3 startPos{0};   // the collider object's local position when made
+    float rotation = 0;    // spin angle
+    float rotation2 = 0;   // smoothed steer angle of the model
+    float maxSteer = 0;
+    bool drive = false;
+    float pos_y = 0;       // the collider object's local height when made
+  };
+
+  Ref<AIVehicle> AIVScript;
+  bool isJeep = false;
+  CarWheels carWheels;
+  CarLights carLights;
+  CarSounds carSounds;
+  CarParticles carParticles;
+  CarSetting carSetting;
+  float steer = 0;
+  float accel = 0;
+  bool brake = false;
+  bool shifmotor = false;
+  float curTorque = 100;
+  float powerShift = 100;
+  bool shift = false;
+  float torque = 100;
+  float speed = 0;
+  float lastSpeed = -10;
+  bool shifting = false;
+  bool carOff = true;
+  std::vector<float> efficiencyTable{0.6f, 0.65f, 0.7f, 0.75f, 0.8f, 0.85f, 0.9f, 1.0f, 1.0f, 0.95f, 0.8f,
+                                     0.7f, 0.6f,  0.5f,  0.45f, 0.4f, 0.36f, 0.33f, 0.3f, 0.2f,  0.1f, 0.05f};
+  float efficiencyTableStep = 250;
+  float Pitch = 0;
+  float PitchDelay = 0;
+  float shiftTime = 0;
+  float shiftDelay = 0;
+  int currentGear = 0;
+  bool NeutralGear = true;
+  float motorRPM = 0;
+  bool Backward = false;
+  float wantedRPM = 0;
+  float w_rotate = 0;
+  float slip = 0;
+  float slip2 = 0;
+  std::vector<Ref<GameObject>> Particle = std::vector<Ref<GameObject>>(4);
+  Vector3 steerCurAngle{0};
+  Ref<Rigidbody> myRigidbody;
+  std::vector<WheelComponent> wheels;
+
+  void Awake() override;
+  void Update() override;
+  void FixedUpdate() override;
+  void OnCollisionEnter(const Collision& collision) override;
+  void OnCollisionStay(const Collision& collision) override;
+
+  void ShiftUp();
+  void ShiftDown();
+
+  // The engine speed the smoothing gives for an average wheel rpm in the current gear,
+  // with the rev limiter; and the torque each driven wheel gets at an engine speed.
+  float NextMotorRPM(float wheelRpm) const;
+  float EfficiencyAt(float rpm) const;
+
+ private:
+  WheelComponent SetWheelComponent(Transform* wheel, float maxSteer, bool drive);
+  void SurfaceEffects(std::size_t index, const WheelCollider& collider);
+};
+
+// A volume that rights the car it belongs to when it meets the ground layer's colliders.
+class VehicleReset : public Behaviour {
+ public:
+  Ref<Transform> mycar;
+  int valueY = 0;  // heading, degrees
+
+  void OnTriggerEnter(Collider& other) override;
+};
+
+}  // namespace cc
