@@ -157,20 +157,58 @@ VehicleControl::WheelComponent VehicleControl::SetWheelComponent(Transform* whee
   return result;
 }
 
-void VehicleControl::ShiftUp() {
-  const float now = Time::timeSinceLevelLoad();
-  if (now < shiftDelay) return;
-  if (currentGear >= static_cast<int>(carSetting.gears.size()) - 1) return;
-  if (!carSetting.automaticGear && currentGear == 0) {
-    if (NeutralGear) {
+namespace drivetrain {
+
+bool ShiftUp(int& currentGear, bool& neutral, bool automatic, int gearCount) {
+  if (currentGear >= gearCount - 1) return false;
+  if (!automatic && currentGear == 0) {
+    if (neutral) {
       currentGear = 1;
-      NeutralGear = false;
+      neutral = false;
     } else {
-      NeutralGear = true;
+      neutral = true;
     }
   } else {
     currentGear++;
   }
+  return true;
+}
+
+bool ShiftDown(int& currentGear, bool& neutral, bool automatic) {
+  if (currentGear <= 0 && !neutral) return false;
+  if (automatic) {
+    if (currentGear == 0) return false;
+    currentGear--;
+  } else if (currentGear == 1 && !neutral) {
+    currentGear = 0;
+    neutral = true;
+  } else if (currentGear == 0) {
+    neutral = false;  // reverse engaged
+  } else {
+    currentGear--;
+  }
+  return true;
+}
+
+float NextMotorRPM(float motorRPM, float wheelRpm, float ratio) {
+  float next = 0.95f * motorRPM + 0.05f * std::fabs(wheelRpm * ratio);
+  return next > 5500 ? 5200 : next;  // the rev limiter cuts back hard
+}
+
+float Efficiency(const std::vector<float>& table, float step, float rpm) {
+  const int last = static_cast<int>(table.size()) - 1;
+  int index = mathf::Clamp(static_cast<int>(std::floor(rpm / step)), 0, last);
+  return table[static_cast<std::size_t>(index)];
+}
+
+}  // namespace drivetrain
+
+void VehicleControl::ShiftUp() {
+  const float now = Time::timeSinceLevelLoad();
+  if (now < shiftDelay) return;
+  if (!drivetrain::ShiftUp(currentGear, NeutralGear, carSetting.automaticGear,
+                           static_cast<int>(carSetting.gears.size())))
+    return;
   shiftDelay = now + 1.0f;
   shiftTime = 1.5f;
 }
@@ -178,31 +216,17 @@ void VehicleControl::ShiftUp() {
 void VehicleControl::ShiftDown() {
   const float now = Time::timeSinceLevelLoad();
   if (now < shiftDelay) return;
-  if (currentGear <= 0 && !NeutralGear) return;
-  if (carSetting.automaticGear) {
-    if (currentGear > 0) currentGear--;
-  } else if (currentGear == 1 && !NeutralGear) {
-    currentGear = 0;
-    NeutralGear = true;
-  } else if (currentGear == 0) {
-    NeutralGear = false;  // reverse engaged
-  } else {
-    currentGear--;
-  }
+  if (!drivetrain::ShiftDown(currentGear, NeutralGear, carSetting.automaticGear)) return;
   shiftDelay = now + 0.1f;
   shiftTime = 2.0f;
 }
 
 float VehicleControl::NextMotorRPM(float wheelRpm) const {
-  const float ratio = carSetting.gears[static_cast<std::size_t>(currentGear)];
-  float next = 0.95f * motorRPM + 0.05f * std::fabs(wheelRpm * ratio);
-  return next > 5500 ? 5200 : next;  // the rev limiter cuts back hard
+  return drivetrain::NextMotorRPM(motorRPM, wheelRpm, carSetting.gears[static_cast<std::size_t>(currentGear)]);
 }
 
 float VehicleControl::EfficiencyAt(float rpm) const {
-  const int last = static_cast<int>(efficiencyTable.size()) - 1;
-  int index = mathf::Clamp(static_cast<int>(std::floor(rpm / efficiencyTableStep)), 0, last);
-  return efficiencyTable[static_cast<std::size_t>(index)];
+  return drivetrain::Efficiency(efficiencyTable, efficiencyTableStep, rpm);
 }
 
 void VehicleControl::Update() {

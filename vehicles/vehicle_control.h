@@ -35,6 +35,16 @@ struct HitGround {
   Color brakeColor;
 };
 
+// The gearbox and engine rules the car and the motorbike share. The shifts say whether the
+// gear changed; the shift delays stay with each controller.
+namespace drivetrain {
+bool ShiftUp(int& currentGear, bool& neutral, bool automatic, int gearCount);
+bool ShiftDown(int& currentGear, bool& neutral, bool automatic);
+// Engine speed smoothed toward the wheels' revolutions through the gear, with the rev limiter.
+float NextMotorRPM(float motorRPM, float wheelRpm, float ratio);
+float Efficiency(const std::vector<float>& table, float step, float rpm);
+}  // namespace drivetrain
+
 class VehicleControl : public Behaviour {
  public:
   struct ConnectWheel {

@@ -1,0 +1,463 @@
+#include "vehicles/bike_control.h"
+
+#include <cmath>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/engine.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/light.h"
+#include "engine/render/particle_system.h"
+#include "vehicles/ai_vehicle.h"
+#include "vehicles/game_control.h"
+
+namespace cc {
+
+using BC = BikeControl;
+static const auto connectWheelRecord = Record<BC::ConnectWheel>("BikeConnectWheel")
+                                           .Field("wheelFront", &BC::ConnectWheel::wheelFront)
+                                           .Field("wheelBack", &BC::ConnectWheel::wheelBack)
+                                           .Field("AxleFront", &BC::ConnectWheel::AxleFront)
+                                           .Field("AxleBack", &BC::ConnectWheel::AxleBack);
+static const auto wheelSettingRecord = Record<BC::WheelSetting>("BikeWheelSetting")
+                                           .Field("Radius", &BC::WheelSetting::Radius)
+                                           .Field("Weight", &BC::WheelSetting::Weight)
+                                           .Field("Distance", &BC::WheelSetting::Distance);
+static const auto bikeWheelsRecord = Record<BC::BikeWheels>("BikeWheels")
+                                         .Field("wheels", &BC::BikeWheels::wheels)
+                                         .Field("setting", &BC::BikeWheels::setting);
+static const auto bikeLightsRecord =
+    Record<BC::BikeLights>("BikeLights").Field("brakeLights", &BC::BikeLights::brakeLights);
+static const auto bikeSoundsRecord = Record<BC::BikeSounds>("BikeSounds")
+                                         .Field("IdleEngine", &BC::BikeSounds::IdleEngine)
+                                         .Field("horn", &BC::BikeSounds::horn)
+                                         .Field("crash", &BC::BikeSounds::crash)
+                                         .Field("nitro", &BC::BikeSounds::nitro);
+static const auto bikeParticlesRecord = Record<BC::BikeParticles>("BikeParticles")
+                                            .Field("brakeParticlePrefab", &BC::BikeParticles::brakeParticlePrefab)
+                                            .Field("shiftParticle1", &BC::BikeParticles::shiftParticle1)
+                                            .Field("shiftParticle2", &BC::BikeParticles::shiftParticle2);
+static const auto bikeSettingRecord = Record<BC::BikeSetting>("BikeSetting")
+                                          .Field("showNormalGizmos", &BC::BikeSetting::showNormalGizmos)
+                                          .Field("hitGround", &BC::BikeSetting::hitGround)
+                                          .Field("MainBody", &BC::BikeSetting::MainBody)
+                                          .Field("bikeSteer", &BC::BikeSetting::bikeSteer)
+                                          .Field("maxWheelie", &BC::BikeSetting::maxWheelie)
+                                          .Field("speedWheelie", &BC::BikeSetting::speedWheelie)
+                                          .Field("slipBrake", &BC::BikeSetting::slipBrake)
+                                          .Field("springs", &BC::BikeSetting::springs)
+                                          .Field("dampers", &BC::BikeSetting::dampers)
+                                          .Field("bikePower", &BC::BikeSetting::bikePower)
+                                          .Field("shiftPower", &BC::BikeSetting::shiftPower)
+                                          .Field("brakePower", &BC::BikeSetting::brakePower)
+                                          .Field("shiftCentre", &BC::BikeSetting::shiftCentre)
+                                          .Field("maxSteerAngle", &BC::BikeSetting::maxSteerAngle)
+                                          .Field("maxTurn", &BC::BikeSetting::maxTurn)
+                                          .Field("shiftDownRPM", &BC::BikeSetting::shiftDownRPM)
+                                          .Field("shiftUpRPM", &BC::BikeSetting::shiftUpRPM)
+                                          .Field("idleRPM", &BC::BikeSetting::idleRPM)
+                                          .Field("stiffness", &BC::BikeSetting::stiffness)
+                                          .Field("automaticGear", &BC::BikeSetting::automaticGear)
+                                          .Field("gears", &BC::BikeSetting::gears)
+                                          .Field("LimitBackwardSpeed", &BC::BikeSetting::LimitBackwardSpeed)
+                                          .Field("LimitForwardSpeed", &BC::BikeSetting::LimitForwardSpeed);
+
+static const auto registration = Register<BikeControl>("BikeControl")
+                                     .Field("bikeWheels", &BC::bikeWheels)
+                                     .Field("bikeLights", &BC::bikeLights)
+                                     .Field("bikeSounds", &BC::bikeSounds)
+                                     .Field("bikeParticles", &BC::bikeParticles)
+                                     .Field("bikeSetting", &BC::bikeSetting)
+                                     .Field("crash", &BC::crash)
+                                     .Field("efficiencyTable", &BC::efficiencyTable)
+                                     .Field("efficiencyTableStep", &BC::efficiencyTableStep)
+                                     .Method("ShiftUp", &BC::ShiftUp)
+                                     .Method("ShiftDown", &BC::ShiftDown);
+
+void BikeControl::Awake() {
+  if (bikeSetting.automaticGear) NeutralGear = false;
+  AIVScript = GetComponent<AIVehicle>();
+  myRigidbody = GetComponent<Rigidbody>();
+  if (bikeSounds.horn && AIVScript) AIVScript->horn = bikeSounds.horn;
+  if (AIVScript && AIVScript->vehicleStatus == VehicleStatus::EmptyOff) {
+    bikeOff = true;
+    for (auto& light : bikeLights.brakeLights)
+      if (light) light->SetEnabled(false);
+  } else {
+    bikeOff = false;
+  }
+  if (bikeSetting.bikeSteer) SteerRotation = bikeSetting.bikeSteer->localRotation();
+
+  const ConnectWheel& cw = bikeWheels.wheels;
+  wheels.clear();
+  wheels.push_back(SetWheelComponent(cw.wheelFront.Get(), cw.AxleFront.Get(), false, bikeSetting.maxSteerAngle));
+  wheels.push_back(SetWheelComponent(cw.wheelBack.Get(), cw.AxleBack.Get(), true, 0));
+
+  for (WheelComponent& w : wheels) {
+    WheelCollider& col = *w.collider;
+    col.suspensionDistance = bikeWheels.setting.Distance;
+    col.suspensionSpring.spring = bikeSetting.springs;
+    col.suspensionSpring.damper = bikeSetting.dampers;
+    col.radius = bikeWheels.setting.Radius;
+    col.mass = bikeWheels.setting.Weight;
+    col.forwardFriction.asymptoteValue = 0.5f;
+    col.forwardFriction.extremumSlip = 0.4f;
+    col.forwardFriction.asymptoteSlip = 0.8f;
+    col.forwardFriction.stiffness = bikeSetting.stiffness;
+    col.sidewaysFriction.asymptoteValue = 0.75f;
+    col.sidewaysFriction.extremumSlip = 0.2f;
+    col.sidewaysFriction.asymptoteSlip = 0.5f;
+    col.sidewaysFriction.stiffness = bikeSetting.stiffness;
+  }
+
+  // As on the car: one copy of the brake-effect template rides on each wheel's collider.
+  if (bikeParticles.brakeParticlePrefab) {
+    for (std::size_t i = 0; i < wheels.size() && i < Particle.size(); ++i) {
+      Transform& holder = wheels[i].collider->transform();
+      Particle[i] = Instantiate(*bikeParticles.brakeParticlePrefab, holder.position(), holder.rotation(), &holder);
+    }
+  }
+}
+
+BikeControl::WheelComponent BikeControl::SetWheelComponent(Transform* wheel, Transform* axle, bool drive,
+                                                           float maxSteer) {
+  GameObject* holder = gameObject().engine().CreateObject(wheel->gameObject().name + "WheelCollider");
+  holder->transform().SetParent(&transform(), true);
+  holder->transform().SetPositionAndRotation(wheel->position(), transform().rotation());
+  Vector3 local = holder->transform().localPosition();
+  local.x = 0;  // both wheels run on the bike's centre line
+  holder->transform().SetLocalPosition(local);
+  WheelComponent result;
+  result.collider = holder->AddComponent<WheelCollider>();
+  result.wheel = wheel;
+  result.axle = axle;
+  result.drive = drive;
+  result.maxSteer = maxSteer;
+  result.startPos = axle->localPosition();
+  result.pos_y = local.y;
+  return result;
+}
+
+void BikeControl::ShiftUp() {
+  const float now = Time::timeSinceLevelLoad();
+  if (now < shiftDelay) return;
+  if (!drivetrain::ShiftUp(currentGear, NeutralGear, bikeSetting.automaticGear,
+                           static_cast<int>(bikeSetting.gears.size())))
+    return;
+  shiftDelay = now + 1.0f;
+  shiftTime = 1.0f;
+}
+
+void BikeControl::ShiftDown() {
+  const float now = Time::timeSinceLevelLoad();
+  if (now < shiftDelay) return;
+  if (!drivetrain::ShiftDown(currentGear, NeutralGear, bikeSetting.automaticGear)) return;
+  shiftDelay = now + 0.1f;
+  shiftTime = 2.0f;
+}
+
+float BikeControl::NextMotorRPM(float wheelRpm) const {
+  return drivetrain::NextMotorRPM(motorRPM, wheelRpm, bikeSetting.gears[static_cast<std::size_t>(currentGear)]);
+}
+
+float BikeControl::EfficiencyAt(float rpm) const {
+  return drivetrain::Efficiency(efficiencyTable, efficiencyTableStep, rpm);
+}
+
+void BikeControl::Update() {
+  if (!AIVScript) return;
+  const VehicleStatus status = AIVScript->vehicleStatus;
+  if (status == VehicleStatus::EmptyOff) {
+    if (bikeSounds.IdleEngine) bikeSounds.IdleEngine->mute = true;
+    if (bikeSounds.nitro) bikeSounds.nitro->mute = true;
+  } else if (bikeOff) {
+    if (bikeSounds.IdleEngine) bikeSounds.IdleEngine->mute = false;
+    if (bikeSounds.nitro) bikeSounds.nitro->mute = false;
+    bikeOff = false;
+  }
+  AIVScript->AIActive = status == VehicleStatus::AI;
+  if (status == VehicleStatus::Player) {
+    AIVScript->automaticGear = bikeSetting.automaticGear;
+    AIVScript->neutralGear = NeutralGear;
+    AIVScript->currentGear = currentGear;
+    AIVScript->motorRPM = motorRPM;
+    AIVScript->powerShift = powerShift;
+    if (!bikeSetting.automaticGear) {
+      if (Input::GetKeyDown(KeyCode::PageUp)) ShiftUp();
+      if (Input::GetKeyDown(KeyCode::PageDown)) ShiftDown();
+    }
+  }
+
+  const float dt = Time::deltaTime();
+  const BikeSetting& bs = bikeSetting;
+  // The body leans into the turn, more with speed, up to speed 100.
+  steer2 = mathf::LerpAngle(steer2, -steer * bs.maxSteerAngle, dt * 10);
+  MotorRotation = mathf::LerpAngle(MotorRotation, steer2 * bs.maxTurn * mathf::Clamp(speed / 100, 0.0f, 1.0f), dt * 5);
+  if (bs.bikeSteer && !wheels.empty())
+    bs.bikeSteer->SetLocalRotation(SteerRotation * mathf::Euler(0, wheels[0].collider->steerAngle, 0));
+
+  if (crash) {
+    if (bs.MainBody) bs.MainBody->SetLocalRotation(mathf::Identity());
+    Wheelie = 0;
+    return;
+  }
+  const float worldRoll = transform().eulerAngles().z;
+  flipRotate = (worldRoll > 90 && worldRoll < 270) ? 180.0f : 0.0f;
+  Wheelie = mathf::Clamp(Wheelie, 0.0f, bs.maxWheelie);
+  if (shifting)
+    Wheelie += bs.speedWheelie * dt / (speed / 50);
+  else
+    Wheelie = mathf::MoveTowards(Wheelie, 0, 2 * bs.speedWheelie * dt * 1.3f);
+  // Only the visible body leans and lifts; the rigid body is turned back upright. Turning it
+  // by (flipRotate - r) would leave a bike that went past 90 degrees lying on its back at
+  // 180, so the rigid body always takes off its whole roll.
+  const float r = transform().localEulerAngles().z;
+  deltaRotation1 = mathf::Euler(-Wheelie, 0, MotorRotation + flipRotate - r);
+  deltaRotation2 = mathf::Euler(0, 0, -r);
+  if (myRigidbody) myRigidbody->SetRotation(myRigidbody->rotation() * deltaRotation2);
+  if (bs.MainBody) bs.MainBody->SetLocalRotation(deltaRotation1);
+}
+
+void BikeControl::FixedUpdate() {
+  if (!myRigidbody || !AIVScript || wheels.size() != 2) return;
+  const float dt = Time::fixedDeltaTime();
+  const BikeSetting& bs = bikeSetting;
+
+  speed = mathf::Magnitude(myRigidbody->velocity()) * 2.7f;
+  AIVScript->vehicleSpeed = speed;
+
+  // Riding, the bike cannot roll over; crashed, it falls as it will.
+  if (!crash) {
+    myRigidbody->constraints = kFreezeRotationZ;
+    myRigidbody->SetCenterOfMass(bs.shiftCentre);
+  } else {
+    myRigidbody->constraints = kConstraintNone;
+    myRigidbody->SetCenterOfMass(Vector3(0));
+  }
+
+  switch (AIVScript->vehicleStatus) {
+    case VehicleStatus::Player:
+      if (!GameControl::manager || GameControl::manager->controlMode == ControlMode::simple) {
+        if (crash) {
+          accel = 0;
+          brake = false;
+          shift = false;
+          steer = 0;
+        } else {
+          steer = mathf::MoveTowards(steer, Input::GetAxis("btn_Scissor"), 0.1f);
+          accel = Input::GetAxis("Vertical");
+          brake = Input::GetButton("Jump");
+          shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
+        }
+      } else {
+        accel = GameControl::accelFwd != 0 ? GameControl::accelFwd : GameControl::accelBack;
+        steer = mathf::MoveTowards(steer, GameControl::steerAmount, 0.07f);
+        brake = GameControl::brake;
+        shift = GameControl::shift;
+      }
+      break;
+    case VehicleStatus::AI:
+      accel = AIVScript->AIAccel;
+      steer = AIVScript->AISteer;
+      brake = AIVScript->AIBrake;
+      break;
+    case VehicleStatus::EmptyOn:
+      accel = 0;
+      steer = 0;
+      brake = false;
+      shift = false;
+      break;
+    case VehicleStatus::EmptyOff:
+      break;
+  }
+
+  if (bs.automaticGear) {
+    if (currentGear == 1 && accel < 0) {
+      if (speed < 1) ShiftDown();
+    } else if (currentGear == 0 && accel > 0) {
+      if (speed < 5) ShiftUp();
+    } else if (motorRPM > bs.shiftUpRPM && accel > 0 && speed > 10 && !brake) {
+      ShiftUp();
+    } else if (motorRPM < bs.shiftDownRPM && currentGear >= 2) {
+      ShiftDown();
+    }
+  }
+
+  if (speed < 1) Backward = true;
+  if (currentGear != 0) Backward = false;
+  if (currentGear == 0 && Backward && speed < bs.gears[0] * -10) accel = -accel;
+
+  if (AIVScript->vehicleStatus != VehicleStatus::EmptyOff) {
+    const bool lit = accel < 0 || speed < 1;  // the handbrake does not light them
+    for (auto& light : bikeLights.brakeLights) {
+      if (!light) continue;
+      light->intensity = mathf::Lerp(light->intensity, lit ? 8.0f : 0.0f, 0.1f);
+      light->SetEnabled(light->intensity != 0);
+    }
+  }
+
+  wantedRPM = 5500 * accel * 0.1f + wantedRPM * 0.9f;
+
+  float rpmSum = 0;
+  int driven = 0;
+  for (std::size_t i = 0; i < wheels.size(); ++i) {
+    WheelComponent& w = wheels[i];
+    WheelCollider& col = *w.collider;
+    const bool back = i == 1;
+
+    if (w.drive) {
+      if (NeutralGear)
+        rpmSum += 2 * bs.idleRPM * accel;
+      else if (brake && currentGear <= 1)
+        rpmSum += accel * bs.idleRPM;
+      else
+        rpmSum += col.rpm();
+      driven++;
+    }
+
+    // Crashed, the wheels fall as plain bodies instead of riding on their suspension.
+    col.SetEnabled(!crash);
+    if (w.wheel)
+      if (Collider* own = w.wheel->gameObject().GetComponent<Collider>()) own->SetEnabled(crash);
+
+    const bool handbrakeOnly = brake && accel >= 0;
+    if (brake || accel < 0) {
+      if (!handbrakeOnly || back) {
+        if (brake && accel > 0)
+          slip = mathf::Lerp(slip, bs.slipBrake, accel * 0.01f);
+        else
+          slip = mathf::Lerp(slip, 1, speed > 1 ? 0.002f : 0.02f);
+        wantedRPM = 0;
+        col.brakeTorque = bs.brakePower;
+        w.rotation = w_rotate;
+      }
+    } else {
+      col.brakeTorque = accel == 0 ? 3000.0f : 0.0f;
+      slip = mathf::Lerp(slip, 1, 0.02f);
+      w_rotate = w.rotation;
+    }
+
+    if (back) col.forwardFriction.stiffness = bs.stiffness / slip;
+    col.sidewaysFriction.stiffness = bs.stiffness / slip;
+
+    if (shift && currentGear >= 2 && speed > 50 && shifmotor) {
+      shifting = true;
+      if (powerShift == 0) shifmotor = false;
+      powerShift = mathf::MoveTowards(powerShift, 0, dt * 10);
+      if (bikeSounds.nitro) {
+        bikeSounds.nitro->volume = mathf::Lerp(bikeSounds.nitro->volume, 0.2f, dt * 10);
+        if (!bikeSounds.nitro->isPlaying()) bikeSounds.nitro->Play();
+      }
+      curTorque = powerShift > 0 ? bs.shiftPower : bs.bikePower;
+    } else {
+      shifting = false;
+      if (powerShift > 20) shifmotor = true;
+      if (bikeSounds.nitro) {
+        bikeSounds.nitro->volume = mathf::MoveTowards(bikeSounds.nitro->volume, 0, dt * 2);
+        if (bikeSounds.nitro->volume == 0) bikeSounds.nitro->Stop();
+      }
+      powerShift = mathf::MoveTowards(powerShift, 100, dt * 5);
+      curTorque = bs.bikePower;
+    }
+
+    if (w.wheel) {
+      w.rotation = mathf::Repeat(w.rotation + dt * col.rpm() * 360.0f / 60.0f, 360.0f);
+      w.wheel->SetLocalEulerAngles(Vector3(w.rotation, 0, 0));
+    }
+
+    // Ground contact: during a wheelie the front wheel's contact does not count.
+    WheelHit hit;
+    const bool counts = col.GetGroundHit(hit) && (back || Wheelie == 0);
+    if (!w.axle || !w.wheel) continue;
+    Vector3 local = w.axle->localPosition();
+    if (counts) {
+      if (bikeParticles.brakeParticlePrefab) SurfaceEffects(i, col);
+      const float d = mathf::Dot(w.wheel->position() - hit.point, transform().up());
+      local.y = mathf::Clamp(local.y - (d - col.radius), w.startPos.y - bikeWheels.setting.Distance,
+                             w.startPos.y + bikeWheels.setting.Distance);
+      myRigidbody->angularDrag = crash ? 0.0f : 10.0f;
+      grounded = true;
+    } else {
+      grounded = false;
+      local.y = w.startPos.y - bikeWheels.setting.Distance;
+      if (!wheels[0].collider->isGrounded() && !wheels[1].collider->isGrounded()) {
+        myRigidbody->SetCenterOfMass(Vector3(0, 0.2f, 0));
+        myRigidbody->angularDrag = 1;
+        myRigidbody->AddForce(Vector3(0, -10000, 0));
+      }
+    }
+    w.axle->SetLocalPosition(local);
+  }
+
+  if (driven >= 2) rpmSum /= static_cast<float>(driven);
+  motorRPM = NextMotorRPM(rpmSum);
+  const float ratio = bs.gears[static_cast<std::size_t>(currentGear)];
+  const float wheelTorque = curTorque * ratio * EfficiencyAt(motorRPM);
+
+  for (WheelComponent& w : wheels) {
+    WheelCollider& col = *w.collider;
+    if (w.drive) {
+      if (std::fabs(col.rpm()) > std::fabs(wantedRPM) || brake || accel == 0 || NeutralGear) {
+        col.motorTorque = 0;
+      } else {
+        const float limit = currentGear >= 1 ? bs.LimitForwardSpeed : bs.LimitBackwardSpeed;
+        if (speed < limit) {
+          col.motorTorque = wheelTorque + 0.9f * col.motorTorque;
+        } else {
+          col.motorTorque = 0;
+          col.brakeTorque = 2000;
+        }
+      }
+    }
+    col.steerAngle = steer * w.maxSteer / mathf::Clamp(speed / bs.maxSteerAngle, 1.0f, bs.maxSteerAngle);
+  }
+
+  if (AIVScript->vehicleStatus != VehicleStatus::EmptyOff && bikeSounds.IdleEngine) {
+    AudioSource& engineSound = *bikeSounds.IdleEngine;
+    engineSound.pitch = mathf::Clamp((motorRPM - bs.idleRPM) / (bs.shiftUpRPM - bs.idleRPM) * 0.5f + 0.6f, 0.0f, 10.0f);
+    engineSound.volume = mathf::MoveTowards(engineSound.volume, std::fabs(accel) + 0.5f, 0.01f);
+  }
+}
+
+void BikeControl::SurfaceEffects(std::size_t index, const WheelCollider& collider) {
+  if (index >= Particle.size() || !Particle[index]) return;
+  GameObject& effect = *Particle[index];
+  AudioSource* sound = effect.GetComponent<AudioSource>();
+  ParticleSystem* dust = effect.GetComponent<ParticleSystem>();
+  WheelHit hit;
+  if (!collider.GetGroundHit(hit) || !hit.collider) return;
+  const std::string& groundTag = hit.collider->gameObject().tag;
+  bool rolling = false;
+  for (const HitGround& ground : bikeSetting.hitGround) {
+    if (ground.tag != groundTag) continue;
+    rolling = ground.grounded;
+    if (sound) {
+      if ((brake || std::fabs(hit.sidewaysSlip) > 0.5f) && speed > 1)
+        sound->clip = ground.brakeSound;
+      else if (sound->clip != ground.groundSound && !sound->isPlaying())
+        sound->clip = ground.groundSound;
+    }
+    if (dust) dust->startColor = ground.brakeColor;
+  }
+  if (rolling && speed > 5 && !brake && sound) {
+    sound->volume = 0.2f;
+    if (!sound->isPlaying()) sound->Play();
+  }
+}
+
+void BikeControl::OnCollisionEnter(const Collision& collision) {
+  if (collision.collider && collision.collider->CompareTag("Water")) {
+    SceneManager::LoadScene(SceneManager::GetActiveScene().name);
+    return;
+  }
+  if (bikeSounds.crash && !bikeSounds.crash->isPlaying()) {
+    const float hardness = mathf::Magnitude(myRigidbody ? myRigidbody->velocity() : Vector3(0)) / 10;
+    bikeSounds.crash->volume = mathf::Clamp(hardness, 0.1f, 1.0f);
+    bikeSounds.crash->Play();
+  }
+}
+
+}  // namespace cc
