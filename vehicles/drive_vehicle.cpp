@@ -1,0 +1,295 @@
+#include "vehicles/drive_vehicle.h"
+
+#include "engine/anim/animator.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/engine.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/nav/nav_mesh_obstacle.h"
+#include "engine/physics/physics.h"
+#include "missions/game_manager.h"
+#include "player/third_person_character.h"
+#include "player/third_person_user_control.h"
+#include "traffic/ai_contoller.h"
+#include "vehicles/ai_vehicle.h"
+#include "vehicles/bike_control.h"
+#include "vehicles/game_control.h"
+#include "vehicles/player_camera.h"
+#include "vehicles/vehicle_camera.h"
+#include "vehicles/vehicle_components.h"
+#include "vehicles/vehicle_control.h"
+
+namespace cc {
+
+static const auto characterRecord =
+    Record<CharacterComponents>("CharacterComponents")
+        .Field("myRigidbody", &CharacterComponents::myRigidbody)
+        .Field("myCollider", &CharacterComponents::myCollider)
+        .Field("myNavMeshObstacle", &CharacterComponents::myNavMeshObstacle)
+        .Field("myThirdPersonCharacter", &CharacterComponents::myThirdPersonCharacter)
+        .Field("myThirdPersonUserControl", &CharacterComponents::myThirdPersonUserControl)
+        .Field("tagDetector", &CharacterComponents::tagDetector);
+
+static const auto registration = Register<DriveVehicle>("DriveVehicle")
+                                     .Field("characterComponents", &DriveVehicle::characterComponents)
+                                     .Method("ComponentsStatus", &DriveVehicle::ComponentsStatus);
+
+// A door handle counts within about 2.65 units (squared distance 7).
+static constexpr float kReachSquared = 7;
+
+void DriveVehicle::Start() { m_Animator = GetComponent<Animator>(); }
+
+static bool SimpleMode() {
+  return !GameControl::manager || GameControl::manager->controlMode == ControlMode::simple;
+}
+
+void DriveVehicle::ShowGetInButton(bool show) {
+  if (GameControl::manager && GameControl::manager->getInVehicle) GameControl::manager->getInVehicle->SetActive(show);
+}
+
+void DriveVehicle::OnTriggerStay(Collider& other) {
+  if (!other.CompareTag("HandleTrigger")) return;
+  if (mathf::SqrMagnitude(other.transform().position() - transform().position()) >= kReachSquared) return;
+  ShowGetInButton(true);
+  const bool asked = SimpleMode() ? Input::GetKey(KeyCode::F) : GameControl::driving;
+  if (!asked) return;
+  GameObject& root = other.transform().root()->gameObject();
+  if (CarComponents* car = root.GetComponent<CarComponents>()) {
+    carComponents = car;
+    m_AIVehicle = root.GetComponent<AIVehicle>();
+    m_VehicleControl = root.GetComponent<VehicleControl>();
+    door = car->door;
+    handleTrigger = car->handleTrigger;
+    sitPoint = car->sitPoint;
+    gettingOnCar = true;
+    gettingOnBike = false;
+    ShowGetInButton(false);
+  } else if (BikeComponents* bike = root.GetComponent<BikeComponents>()) {
+    bikeComponents = bike;
+    m_AIVehicle = root.GetComponent<AIVehicle>();
+    m_BikeControl = root.GetComponent<BikeControl>();
+    handleTrigger = bike->handleTrigger;
+    sitPoint = bike->sitPoint;
+    gettingOnBike = true;
+    gettingOnCar = false;
+    ShowGetInButton(false);
+  }
+}
+
+void DriveVehicle::OnTriggerExit(Collider& other) {
+  if (other.CompareTag("HandleTrigger")) ShowGetInButton(false);
+}
+
+void DriveVehicle::ComponentsStatus(bool active) {
+  const CharacterComponents& c = characterComponents;
+  if (c.myThirdPersonUserControl) c.myThirdPersonUserControl->SetEnabled(active);
+  if (c.myThirdPersonCharacter) c.myThirdPersonCharacter->SetEnabled(active);
+  if (c.myNavMeshObstacle) c.myNavMeshObstacle->SetEnabled(active);
+  if (c.myCollider) c.myCollider->SetEnabled(active);
+  if (c.tagDetector) c.tagDetector->SetEnabled(active);
+  if (c.myRigidbody) c.myRigidbody->isKinematic = !active;
+}
+
+void DriveVehicle::Update() {
+  if (gettingOnCar)
+    CarSequence();
+  else if (gettingOnBike)
+    BikeSequence();
+}
+
+float DriveVehicle::ClipProgress() const {
+  return m_Animator ? m_Animator->GetCurrentAnimatorStateInfo(0).normalizedTime : 1.0f;
+}
+
+void DriveVehicle::RestartClip() {
+  if (!m_Animator) return;
+  m_Animator->Play(m_Animator->GetCurrentAnimatorStateInfo(0).name, 0, 0.0f);
+}
+
+bool DriveVehicle::MoveTo(const Transform& point) {
+  Transform& me = transform();
+  me.SetPosition(mathf::MoveTowards(me.position(), point.position(), 3 * Time::deltaTime()));
+  me.SetRotation(mathf::RotateTowards(me.rotation(), point.rotation(), 250 * Time::deltaTime()));
+  return mathf::Distance(me.position(), point.position()) < 1e-3f && mathf::Angle(me.rotation(), point.rotation()) < 0.1f;
+}
+
+void DriveVehicle::SwingDoor(float angle, float degreesPerSecond) {
+  if (!door) return;
+  door->SetLocalRotation(
+      mathf::RotateTowards(door->localRotation(), mathf::Euler(0, angle, 0), degreesPerSecond * Time::deltaTime()));
+}
+
+bool DriveVehicle::LeaveRequested() const {
+  return SimpleMode() ? Input::GetKey(KeyCode::F) : !GameControl::driving;
+}
+
+void DriveVehicle::SitDown(Transform& vehicleRoot, const CameraViewSetting& views) {
+  if (AIContoller::manager) {
+    if (AIContoller::manager->playerCamera) AIContoller::manager->playerCamera->SetEnabled(false);
+    if (VehicleCamera* cam = AIContoller::manager->vehicleCamera.Get()) {
+      cam->cameraSwitchView = views.cameraViews;
+      cam->distance = views.distance;
+      cam->height = views.height;
+      cam->Angle = views.Angle;
+      cam->target = &vehicleRoot;
+      cam->SetEnabled(true);
+    }
+  }
+  if (m_AIVehicle) m_AIVehicle->vehicleStatus = VehicleStatus::Player;
+}
+
+void DriveVehicle::BecomeActivePlayerOnFoot() {
+  if (AIContoller::manager) {
+    if (AIContoller::manager->playerCamera) AIContoller::manager->playerCamera->SetEnabled(true);
+    if (AIContoller::manager->vehicleCamera) AIContoller::manager->vehicleCamera->SetEnabled(false);
+  }
+  // The vehicle stops taking part in missions; the character does again.
+  if (m_AIVehicle)
+    if (Component* detector = m_AIVehicle->gameObject().GetComponentByTypeName("TagDetector")) Destroy(detector);
+  if (GameManager::instance) GameManager::instance->activePlayer = &gameObject();
+}
+
+void DriveVehicle::StandUp() {
+  transform().SetParent(nullptr, true);
+  ComponentsStatus(true);
+  const float heading = transform().eulerAngles().y;
+  transform().SetEulerAngles(Vector3(0, heading, 0));
+}
+
+void DriveVehicle::CarSequence() {
+  if (!carComponents || !handleTrigger || !sitPoint) return;
+  const float t = ClipProgress();
+  AudioSource* openDoor = m_VehicleControl ? m_VehicleControl->carSounds.openDoor.Get() : nullptr;
+  AudioSource* closeDoor = m_VehicleControl ? m_VehicleControl->carSounds.closeDoor.Get() : nullptr;
+  switch (playerCarStatus) {
+    case PlayerCarStatus::Idle:
+      transform().SetParent(sitPoint.Get(), true);
+      ComponentsStatus(false);
+      if (MoveTo(*handleTrigger)) {
+        RestartClip();
+        if (m_Animator) {
+          m_Animator->SetFloat("CarStatus", 1);
+          m_Animator->SetBool("DriveCar", true);
+          m_Animator->Play("Drive Car", 0, 0.0f);
+        }
+        if (openDoor) openDoor->Play();
+        playerCarStatus = PlayerCarStatus::OpenDoor;
+      }
+      break;
+    case PlayerCarStatus::OpenDoor:
+      if (t > 0.6f) SwingDoor(45, 300);
+      if (t >= 1) {
+        if (m_Animator) m_Animator->SetFloat("CarStatus", 2);
+        RestartClip();
+        playerCarStatus = PlayerCarStatus::inCar;
+      }
+      break;
+    case PlayerCarStatus::inCar:
+      carComponents->driving = false;  // out goes the traffic driver
+      if (t > 0.3f)
+        MoveTo(*sitPoint);
+      else
+        transform().SetLocalRotation(mathf::RotateTowards(transform().localRotation(), mathf::Identity(),
+                                                          500 * Time::deltaTime()));
+      if (t >= 1) {
+        if (m_Animator) m_Animator->SetFloat("CarStatus", 3);
+        RestartClip();
+        playerCarStatus = PlayerCarStatus::RollDoor;
+      }
+      break;
+    case PlayerCarStatus::RollDoor:
+      if (t > 0.5f) SwingDoor(0, 250);
+      if (t >= 1) {
+        if (m_Animator) m_Animator->SetFloat("CarStatus", 4);
+        RestartClip();
+        if (closeDoor) closeDoor->Play();
+        playerCarStatus = PlayerCarStatus::Sit;
+      }
+      break;
+    case PlayerCarStatus::Sit:
+      SitDown(*carComponents->transform().root(), carComponents->cameraViewSetting);
+      if (t >= 1 && LeaveRequested()) {
+        if (m_Animator) m_Animator->SetFloat("CarStatus", 5);
+        RestartClip();
+        if (m_AIVehicle) m_AIVehicle->vehicleStatus = VehicleStatus::EmptyOn;
+        if (openDoor) openDoor->Play();
+        playerCarStatus = PlayerCarStatus::OutCar;
+      }
+      break;
+    case PlayerCarStatus::OutCar:
+      if (t > 0.3f)
+        MoveTo(*handleTrigger);
+      else if (t > 0.1f)
+        SwingDoor(45, 250);
+      if (t >= 1) {
+        if (m_Animator) m_Animator->SetFloat("CarStatus", 6);
+        RestartClip();
+        playerCarStatus = PlayerCarStatus::CloseDoor;
+      }
+      break;
+    case PlayerCarStatus::CloseDoor:
+      BecomeActivePlayerOnFoot();
+      if (t > 0.5f) {
+        gettingOnCar = false;
+        StandUp();
+        if (closeDoor) closeDoor->Play();
+        playerCarStatus = PlayerCarStatus::Idle;
+      } else if (t > 0.2f) {
+        SwingDoor(0, 250);
+        if (m_Animator) m_Animator->SetBool("DriveCar", false);
+      }
+      break;
+  }
+}
+
+void DriveVehicle::BikeSequence() {
+  if (!bikeComponents || !handleTrigger || !sitPoint) return;
+  const float t = ClipProgress();
+  switch (playerBikeStatus) {
+    case PlayerBikeStatus::Idle:
+      transform().SetParent(sitPoint.Get(), true);
+      ComponentsStatus(false);
+      if (MoveTo(*handleTrigger)) {
+        RestartClip();
+        if (m_Animator) {
+          m_Animator->SetFloat("BikeStatus", 1);
+          m_Animator->SetBool("DriveBike", true);
+          m_Animator->Play("Drive Bike", 0, 0.0f);
+        }
+        playerBikeStatus = PlayerBikeStatus::GettingOn;
+      }
+      break;
+    case PlayerBikeStatus::GettingOn:
+      bikeComponents->driving = false;
+      if (t > 0.4f) MoveTo(*sitPoint);
+      if (t >= 1) {
+        if (m_Animator) m_Animator->SetFloat("BikeStatus", 2);
+        RestartClip();
+        playerBikeStatus = PlayerBikeStatus::Sit;
+      }
+      break;
+    case PlayerBikeStatus::Sit:
+      SitDown(*bikeComponents->transform().root(), bikeComponents->cameraViewSetting);
+      if (t >= 1 && LeaveRequested()) {
+        if (m_Animator) m_Animator->SetFloat("BikeStatus", 3);
+        RestartClip();
+        if (m_AIVehicle) m_AIVehicle->vehicleStatus = VehicleStatus::EmptyOn;
+        playerBikeStatus = PlayerBikeStatus::GettingOff;
+      }
+      break;
+    case PlayerBikeStatus::GettingOff:
+      BecomeActivePlayerOnFoot();
+      if (t > 0.8f) {
+        gettingOnBike = false;
+        StandUp();
+        playerBikeStatus = PlayerBikeStatus::Idle;
+      } else if (t > 0.4f) {
+        MoveTo(*handleTrigger);
+        if (m_Animator) m_Animator->SetBool("DriveBike", false);
+      }
+      break;
+  }
+}
+
+}  // namespace cc
