@@ -8,7 +8,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_file.h"
 #include "engine/physics/physics.h"
+#include "missions/game_manager.h"
 #include "missions/tag_detector.h"
+#include "vehicles/vehicle_components.h"
 #include "vehicles/ai_vehicle.h"
 
 namespace cc {
@@ -53,6 +55,67 @@ TEST(TagDetector, APackageZoneIsHiddenTheMomentTheCarReachesIt) {
     engine.RunFrames(3);
     EXPECT_EQ(!zone->activeSelf(), c.hidden) << c.tag;
   }
+}
+
+}  // namespace
+}  // namespace cc
+
+namespace cc {
+namespace {
+
+// A passenger picked up in mission 1 (he waits inside the zone), in the real city: the car is
+// stopped on the marker at t + 0.5, the passenger door opens at t + 3.5 and shuts from
+// t + 5.5 when he is seated, and the car is released at t + 7.5.
+TEST(TagDetector, PassengerPickUpFollowsItsTimeline) {
+  Engine engine;
+  SceneFile::Load(engine, "scenes/gameplay.json");
+  engine.RunSeconds(1);
+  ASSERT_TRUE(GameManager::instance);
+  GameObject* car = GameObject::Find("ParkedCar");
+  ASSERT_TRUE(car);
+  GameManager::instance->activePlayer = car;
+  GameManager::instance->levelNum = 1;
+  auto* detector = car->AddComponent<TagDetector>();
+  auto* body = car->GetComponent<Rigidbody>();
+  Transform* door = car->GetComponent<CarComponents>()->passengerDoor.Get();
+
+  GameObject* zone = engine.CreateObject("PassengerZone");
+  zone->tag = "PickPassenger";
+  zone->transform().SetPositionAndRotation({30, 0.8f, 40}, mathf::Euler(0, 90, 0));
+  auto* volume = zone->AddComponent<BoxCollider>();
+  volume->isTrigger = true;
+  volume->size = {4, 3, 4};
+  GameObject* passenger = engine.CreateObject("Passenger", &zone->transform());
+  passenger->AddComponent<Rigidbody>()->isKinematic = true;
+  engine.RunFrames(2);
+
+  // Into the zone: the frame after the move is t (the step that sees the overlap).
+  body->SetPosition({30, 0.8f, 39});
+  engine.RunFrames(1);
+  auto at = [&](float seconds) { engine.RunSeconds(seconds); };
+  at(0.6f);  // t + 0.5 has passed
+  EXPECT_TRUE(body->isKinematic);
+  EXPECT_NEAR(mathf::Distance(car->transform().position(), zone->transform().position()), 0, 0.01f);
+  EXPECT_FLOAT_EQ(passenger->transform().localScale().x, 0.8f);
+  at(2.8f);  // t + 3.4
+  EXPECT_FALSE(detector->doorOpen);
+  at(0.2f);  // t + 3.6
+  EXPECT_TRUE(detector->doorOpen);
+  at(1.6f);  // t + 5.2
+  EXPECT_NEAR(mathf::Angle(door->localRotation(), mathf::Euler(0, -45, 0)), 0, 0.5f);
+  EXPECT_EQ(passenger->transform().parent(), &zone->transform());
+  at(0.4f);  // t + 5.6
+  EXPECT_TRUE(detector->doorClose);
+  EXPECT_EQ(passenger->transform().parent(), car->transform().GetChild(0));
+  EXPECT_EQ(passenger->transform().localPosition(), Vector3(0.6f, -0.08f, 0.06f));
+  at(1.8f);  // t + 7.4
+  EXPECT_TRUE(body->isKinematic);
+  EXPECT_EQ(detector->passengerDoorCount, 1);
+  at(0.2f);  // t + 7.6
+  EXPECT_FALSE(body->isKinematic);
+  EXPECT_EQ(detector->passengerDoorCount, 0);
+  EXPECT_FALSE(detector->doorOpen || detector->doorClose);
+  EXPECT_LT(mathf::Angle(door->localRotation(), mathf::Identity()), 0.5f);
 }
 
 }  // namespace
