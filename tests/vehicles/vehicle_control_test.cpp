@@ -314,3 +314,85 @@ TEST_F(Gearbox, RevLimiterAndEfficiencyTableIndex) {
 
 }  // namespace
 }  // namespace cc
+
+namespace cc {
+namespace {
+
+TEST_F(CarOnFlatGround, RammingAnotherCarLoosensItsTyres) {
+  GameObject* other = Instantiate(*Assets::Load<Prefab>("prefabs/vehicles/car.json"), {0, 0.8f, 25}, mathf::Identity());
+  auto* struck = other->GetComponent<VehicleControl>();
+  engine.RunSeconds(0.5f);
+  ASSERT_EQ(struck->slip2, 0);
+  Hold(1);
+  float most = 0;
+  for (int i = 0; i < 60 * 6; ++i) {
+    engine.RunFrames(1);
+    most = std::max(most, struck->slip2);
+  }
+  EXPECT_GE(most, 2) << "the struck car slides on its tyres";
+  EXPECT_LE(most, 10);
+}
+
+TEST(CarInTheCity, DrivingIntoWaterStartsTheLevelOver) {
+  Engine engine;
+  std::string error;
+  ASSERT_TRUE(engine.ReadBuildList("build.json", error)) << error;
+  engine.LoadScene("GamePlay");
+  engine.RunFrames(2);
+  GameObject* car = GameObject::Find("ParkedCar");
+  ASSERT_TRUE(car);
+  const Vector3 parkedAt = car->transform().position();
+  GameObject* water = engine.CreateObject("Harbour");
+  water->tag = "Water";
+  water->transform().SetPosition(parkedAt + Vector3(0, 0.2f, 12));
+  water->AddComponent<BoxCollider>()->size = {6, 2, 1};
+  auto* record = car->GetComponent<AIVehicle>();
+  record->vehicleStatus = VehicleStatus::AI;
+  record->AIAccel = 1;
+  Ref<GameObject> before = car;
+  for (int i = 0; i < 60 * 6 && before; ++i) engine.RunFrames(1);
+  EXPECT_FALSE(before) << "the scene was loaded again";
+  engine.RunFrames(2);
+  GameObject* again = GameObject::Find("ParkedCar");
+  ASSERT_TRUE(again);
+  EXPECT_LT(mathf::Distance(again->transform().position(), parkedAt), 0.5f);
+  EXPECT_FALSE(GameObject::Find("Harbour"));
+}
+
+}  // namespace
+}  // namespace cc
+
+namespace cc {
+namespace {
+
+TEST(VehicleReset, OnlyTheGroundLayerRightsTheCar) {
+  Engine engine;
+  GameObject* car = engine.CreateObject("Car");
+  car->transform().SetEulerAngles({0, 30, 170});
+  GameObject* roof = engine.CreateObject("RoofVolume", &car->transform());
+  auto* volume = roof->AddComponent<BoxCollider>();
+  volume->isTrigger = true;
+  volume->size = {2, 1, 4};
+  auto* reset = roof->AddComponent<VehicleReset>();
+  reset->mycar = &car->transform();
+  reset->valueY = 90;
+  roof->AddComponent<Rigidbody>()->isKinematic = true;
+  struct Case {
+    int layer;
+    bool righted;
+  };
+  for (const Case& c : {Case{12, false}, Case{15, true}}) {
+    GameObject* slab = engine.CreateObject("Slab");
+    slab->layer = c.layer;
+    slab->transform().SetPosition({0, 0, 0});
+    slab->AddComponent<BoxCollider>()->size = {3, 0.5f, 3};
+    engine.RunFrames(3);
+    const bool righted = mathf::Angle(car->transform().rotation(), mathf::Euler(0, 90, 0)) < 0.1f;
+    EXPECT_EQ(righted, c.righted) << "layer " << c.layer;
+    Destroy(slab);
+    engine.RunFrames(1);
+  }
+}
+
+}  // namespace
+}  // namespace cc
