@@ -9,6 +9,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/physics/physics.h"
 #include "missions/game_manager.h"
+#include "missions/ui_manager.h"
 #include "missions/tag_detector.h"
 #include "vehicles/vehicle_components.h"
 #include "vehicles/ai_vehicle.h"
@@ -116,6 +117,69 @@ TEST(TagDetector, PassengerPickUpFollowsItsTimeline) {
   EXPECT_EQ(detector->passengerDoorCount, 0);
   EXPECT_FALSE(detector->doorOpen || detector->doorClose);
   EXPECT_LT(mathf::Angle(door->localRotation(), mathf::Identity()), 0.5f);
+}
+
+}  // namespace
+}  // namespace cc
+
+namespace cc {
+namespace {
+
+// Driving the player's car into the city's sea, a health pickup and a cash object.
+class DetectorInTheCity : public ::testing::Test {
+ protected:
+  Engine engine;
+  GameObject* car = nullptr;
+  Rigidbody* body = nullptr;
+
+  void SetUp() override {
+    SceneFile::Load(engine, "scenes/gameplay.json");
+    engine.RunSeconds(1);
+    ASSERT_TRUE(GameManager::instance);
+    car = GameObject::Find("ParkedCar");
+    ASSERT_TRUE(car);
+    GameManager::instance->activePlayer = car;
+    car->AddComponent<TagDetector>();
+    body = car->GetComponent<Rigidbody>();
+  }
+  GameObject* Place(const char* name, const std::string& tag, int layer, Vector3 at, bool trigger) {
+    GameObject* o = engine.CreateObject(name);
+    o->tag = tag;
+    o->layer = layer;
+    o->transform().SetPosition(at);
+    auto* box = o->AddComponent<BoxCollider>();
+    box->size = {3, 2, 1};
+    box->isTrigger = trigger;
+    return o;
+  }
+  void DriveInto(Vector3 at) {
+    body->SetPosition(at + Vector3(0, 0, -4));
+    body->SetVelocity({0, 0, 8});
+    engine.RunSeconds(1);
+  }
+};
+
+TEST_F(DetectorInTheCity, HealthPickupRefillsAndIsUsedUpCashPaysFifty) {
+  GameManager::instance->playerHealth = 40;
+  Ref<GameObject> pickup = Place("Medkit", "Playerhealthincrease", 0, {40, 1, 40}, false);
+  DriveInto({40, 0.8f, 40});
+  EXPECT_EQ(GameManager::instance->playerHealth, 100);
+  EXPECT_FALSE(pickup);
+
+  UIManager* ui = GameManager::instance->uiManRef.Get();
+  ASSERT_TRUE(ui);
+  const int before = ui->inGameCashCount;
+  Ref<GameObject> cash = Place("Cash", "Untagged", 21, {60, 1, 40}, true);
+  DriveInto({60, 0.8f, 40});
+  EXPECT_FALSE(cash);
+  EXPECT_EQ(ui->inGameCashCount, before + 50);
+}
+
+TEST_F(DetectorInTheCity, SeaWaterKillsFromFullHealth) {
+  ASSERT_EQ(GameManager::instance->playerHealth, 100);
+  Place("Sea", "SeaWater", 0, {40, 1, 60}, false);
+  DriveInto({40, 0.8f, 60});
+  EXPECT_LE(GameManager::instance->playerHealth, 0);
 }
 
 }  // namespace
