@@ -138,5 +138,28 @@ TEST_F(GettingIn, ASeatedPlayerStaysUntilFIsPressedAgain) {
   EXPECT_EQ(record->vehicleStatus, VehicleStatus::EmptyOn);
 }
 
+TEST_F(GettingIn, OntoAMotorbikeAndOffAgain) {
+  GameObject* bikeRoot =
+      Instantiate(*Assets::Load<Prefab>("prefabs/vehicles/motorbike.json"), {20, 0.75f, 0}, mathf::Identity());
+  auto* bike = bikeRoot->GetComponent<BikeComponents>();
+  auto* bikeRecord = bikeRoot->GetComponent<AIVehicle>();
+  engine.RunSeconds(0.5f);
+  characterBody->SetPosition(bike->handleTrigger->position() + Vector3(-0.5f, 0, 0));
+  input().PressKey(KeyCode::F);
+  ASSERT_TRUE(RunUntil([&] { return drive->gettingOnBike; }, 1));
+  EXPECT_FALSE(drive->gettingOnCar);
+  ASSERT_TRUE(RunUntil([&] { return drive->playerBikeStatus == PlayerBikeStatus::Sit; }, 10));
+  engine.RunFrames(1);
+  EXPECT_EQ(bikeRecord->vehicleStatus, VehicleStatus::Player);
+  EXPECT_FALSE(bike->driving);
+  EXPECT_EQ(drive->transform().parent(), bike->sitPoint.Get());
+  ASSERT_TRUE(RunUntil([&] { return !drive->gettingOnBike; }, 10));
+  input().ReleaseKey(KeyCode::F);
+  EXPECT_EQ(bikeRecord->vehicleStatus, VehicleStatus::EmptyOn);
+  EXPECT_EQ(drive->transform().parent(), nullptr);
+  EXPECT_FALSE(characterBody->isKinematic);
+  EXPECT_EQ(record->vehicleStatus, VehicleStatus::EmptyOff) << "the car nearby was left alone";
+}
+
 }  // namespace
 }  // namespace cc
