@@ -169,26 +169,11 @@ float BikeControl::EfficiencyAt(float rpm) const {
 
 void BikeControl::Update() {
   if (!AIVScript) return;
-  const VehicleStatus status = AIVScript->vehicleStatus;
-  if (status == VehicleStatus::EmptyOff) {
-    if (bikeSounds.IdleEngine) bikeSounds.IdleEngine->mute = true;
-    if (bikeSounds.nitro) bikeSounds.nitro->mute = true;
-  } else if (bikeOff) {
-    if (bikeSounds.IdleEngine) bikeSounds.IdleEngine->mute = false;
-    if (bikeSounds.nitro) bikeSounds.nitro->mute = false;
-    bikeOff = false;
-  }
-  AIVScript->AIActive = status == VehicleStatus::AI;
-  if (status == VehicleStatus::Player) {
-    AIVScript->automaticGear = bikeSetting.automaticGear;
-    AIVScript->neutralGear = NeutralGear;
-    AIVScript->currentGear = currentGear;
-    AIVScript->motorRPM = motorRPM;
-    AIVScript->powerShift = powerShift;
-    if (!bikeSetting.automaticGear) {
-      if (Input::GetKeyDown(KeyCode::PageUp)) ShiftUp();
-      if (Input::GetKeyDown(KeyCode::PageDown)) ShiftDown();
-    }
+  drivetrain::FrameUpkeep(*AIVScript, bikeSounds.IdleEngine.Get(), bikeSounds.nitro.Get(), bikeOff,
+                          {bikeSetting.automaticGear, NeutralGear, currentGear, motorRPM, powerShift});
+  if (AIVScript->vehicleStatus == VehicleStatus::Player && !bikeSetting.automaticGear) {
+    if (Input::GetKeyDown(KeyCode::PageUp)) ShiftUp();
+    if (Input::GetKeyDown(KeyCode::PageDown)) ShiftDown();
   }
 
   const float dt = Time::deltaTime();
@@ -238,40 +223,19 @@ void BikeControl::FixedUpdate() {
     myRigidbody->SetCenterOfMass(Vector3(0));
   }
 
-  switch (AIVScript->vehicleStatus) {
-    case VehicleStatus::Player:
-      if (!GameControl::manager || GameControl::manager->controlMode == ControlMode::simple) {
-        if (crash) {
-          accel = 0;
-          brake = false;
-          shift = false;
-          steer = 0;
-        } else {
-          steer = mathf::MoveTowards(steer, Input::GetAxis("btn_Scissor"), 0.1f);
-          accel = Input::GetAxis("Vertical");
-          brake = Input::GetButton("Jump");
-          shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
-        }
-      } else {
-        accel = GameControl::accelFwd != 0 ? GameControl::accelFwd : GameControl::accelBack;
-        steer = mathf::MoveTowards(steer, GameControl::steerAmount, 0.07f);
-        brake = GameControl::brake;
-        shift = GameControl::shift;
-      }
-      break;
-    case VehicleStatus::AI:
-      accel = AIVScript->AIAccel;
-      steer = AIVScript->AISteer;
-      brake = AIVScript->AIBrake;
-      break;
-    case VehicleStatus::EmptyOn:
-      accel = 0;
-      steer = 0;
-      brake = false;
-      shift = false;
-      break;
-    case VehicleStatus::EmptyOff:
-      break;
+  drivetrain::Controls controls{accel, steer, brake, shift};
+  drivetrain::ReadControls(*AIVScript, controls);
+  accel = controls.accel;
+  steer = controls.steer;
+  brake = controls.brake;
+  shift = controls.shift;
+  // A crashed rider lets go of everything on the keyboard.
+  if (crash && AIVScript->vehicleStatus == VehicleStatus::Player &&
+      (!GameControl::manager || GameControl::manager->controlMode == ControlMode::simple)) {
+    accel = 0;
+    steer = 0;
+    brake = false;
+    shift = false;
   }
 
   if (bs.automaticGear) {
@@ -374,7 +338,8 @@ void BikeControl::FixedUpdate() {
     if (!w.axle || !w.wheel) continue;
     Vector3 local = w.axle->localPosition();
     if (counts) {
-      if (bikeParticles.brakeParticlePrefab) SurfaceEffects(i, col);
+      if (bikeParticles.brakeParticlePrefab && i < Particle.size())
+        drivetrain::SurfaceEffect(Particle[i].Get(), col, bs.hitGround, brake, speed, 0.2f);
       const float d = mathf::Dot(w.wheel->position() - hit.point, transform().up());
       local.y = mathf::Clamp(local.y - (d - col.radius), w.startPos.y - bikeWheels.setting.Distance,
                              w.startPos.y + bikeWheels.setting.Distance);
@@ -399,19 +364,9 @@ void BikeControl::FixedUpdate() {
 
   for (WheelComponent& w : wheels) {
     WheelCollider& col = *w.collider;
-    if (w.drive) {
-      if (std::fabs(col.rpm()) > std::fabs(wantedRPM) || brake || accel == 0 || NeutralGear) {
-        col.motorTorque = 0;
-      } else {
-        const float limit = currentGear >= 1 ? bs.LimitForwardSpeed : bs.LimitBackwardSpeed;
-        if (speed < limit) {
-          col.motorTorque = wheelTorque + 0.9f * col.motorTorque;
-        } else {
-          col.motorTorque = 0;
-          col.brakeTorque = 2000;
-        }
-      }
-    }
+    if (w.drive)
+      drivetrain::DriveWheel(col, wheelTorque, wantedRPM, brake || accel == 0 || NeutralGear, speed,
+                             currentGear >= 1 ? bs.LimitForwardSpeed : bs.LimitBackwardSpeed);
     col.steerAngle = steer * w.maxSteer / mathf::Clamp(speed / bs.maxSteerAngle, 1.0f, bs.maxSteerAngle);
   }
 
@@ -419,32 +374,6 @@ void BikeControl::FixedUpdate() {
     AudioSource& engineSound = *bikeSounds.IdleEngine;
     engineSound.pitch = mathf::Clamp((motorRPM - bs.idleRPM) / (bs.shiftUpRPM - bs.idleRPM) * 0.5f + 0.6f, 0.0f, 10.0f);
     engineSound.volume = mathf::MoveTowards(engineSound.volume, std::fabs(accel) + 0.5f, 0.01f);
-  }
-}
-
-void BikeControl::SurfaceEffects(std::size_t index, const WheelCollider& collider) {
-  if (index >= Particle.size() || !Particle[index]) return;
-  GameObject& effect = *Particle[index];
-  AudioSource* sound = effect.GetComponent<AudioSource>();
-  ParticleSystem* dust = effect.GetComponent<ParticleSystem>();
-  WheelHit hit;
-  if (!collider.GetGroundHit(hit) || !hit.collider) return;
-  const std::string& groundTag = hit.collider->gameObject().tag;
-  bool rolling = false;
-  for (const HitGround& ground : bikeSetting.hitGround) {
-    if (ground.tag != groundTag) continue;
-    rolling = ground.grounded;
-    if (sound) {
-      if ((brake || std::fabs(hit.sidewaysSlip) > 0.5f) && speed > 1)
-        sound->clip = ground.brakeSound;
-      else if (sound->clip != ground.groundSound && !sound->isPlaying())
-        sound->clip = ground.groundSound;
-    }
-    if (dust) dust->startColor = ground.brakeColor;
-  }
-  if (rolling && speed > 5 && !brake && sound) {
-    sound->volume = 0.2f;
-    if (!sound->isPlaying()) sound->Play();
   }
 }
 

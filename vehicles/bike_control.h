@@ -137,7 +137,6 @@ class BikeControl : public Behaviour {
 
  private:
   WheelComponent SetWheelComponent(Transform* wheel, Transform* axle, bool drive, float maxSteer);
-  void SurfaceEffects(std::size_t index, const WheelCollider& collider);
 };
 
 }  // namespace cc

@@ -201,6 +201,91 @@ float Efficiency(const std::vector<float>& table, float step, float rpm) {
   return table[static_cast<std::size_t>(index)];
 }
 
+void ReadControls(const AIVehicle& record, Controls& c) {
+  switch (record.vehicleStatus) {
+    case VehicleStatus::Player:
+      if (!GameControl::manager || GameControl::manager->controlMode == ControlMode::simple) {
+        c.steer = mathf::MoveTowards(c.steer, Input::GetAxis("btn_Scissor"), 0.1f);
+        c.accel = Input::GetAxis("Vertical");
+        c.brake = Input::GetButton("Jump");
+        c.shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
+      } else {
+        c.accel = GameControl::accelFwd != 0 ? GameControl::accelFwd : GameControl::accelBack;
+        c.steer = mathf::MoveTowards(c.steer, GameControl::steerAmount, 0.07f);
+        c.brake = GameControl::brake;
+        c.shift = GameControl::shift;
+      }
+      break;
+    case VehicleStatus::AI:
+      c.accel = record.AIAccel;
+      c.steer = record.AISteer;
+      c.brake = record.AIBrake;
+      break;
+    case VehicleStatus::EmptyOn:
+      c = Controls{};
+      break;
+    case VehicleStatus::EmptyOff:
+      break;  // a parked vehicle keeps whatever it last had
+  }
+}
+
+void FrameUpkeep(AIVehicle& record, AudioSource* engineSound, AudioSource* nitro, bool& off, const Gearbox& gearbox) {
+  const VehicleStatus status = record.vehicleStatus;
+  if (status == VehicleStatus::EmptyOff) {
+    if (engineSound) engineSound->mute = true;
+    if (nitro) nitro->mute = true;
+  } else if (off) {
+    if (engineSound) engineSound->mute = false;
+    if (nitro) nitro->mute = false;
+    off = false;
+  }
+  record.AIActive = status == VehicleStatus::AI;
+  if (status == VehicleStatus::Player) {
+    record.automaticGear = gearbox.automaticGear;
+    record.neutralGear = gearbox.neutral;
+    record.currentGear = gearbox.currentGear;
+    record.motorRPM = gearbox.motorRPM;
+    record.powerShift = gearbox.powerShift;
+  }
+}
+
+void SurfaceEffect(GameObject* effect, const WheelCollider& collider, const std::vector<HitGround>& grounds,
+                   bool brake, float speed, float rollingVolume) {
+  if (!effect) return;
+  AudioSource* sound = effect->GetComponent<AudioSource>();
+  ParticleSystem* dust = effect->GetComponent<ParticleSystem>();
+  WheelHit hit;
+  if (!collider.GetGroundHit(hit) || !hit.collider) return;
+  const std::string& groundTag = hit.collider->gameObject().tag;
+  bool rolling = false;
+  for (const HitGround& ground : grounds) {
+    if (ground.tag != groundTag) continue;
+    rolling = ground.grounded;
+    if (sound) {
+      if ((brake || std::fabs(hit.sidewaysSlip) > 0.5f) && speed > 1)
+        sound->clip = ground.brakeSound;
+      else if (sound->clip != ground.groundSound && !sound->isPlaying())
+        sound->clip = ground.groundSound;
+    }
+    if (dust) dust->startColor = ground.brakeColor;
+  }
+  if (rolling && speed > 5 && !brake && sound) {
+    sound->volume = rollingVolume;
+    if (!sound->isPlaying()) sound->Play();
+  }
+}
+
+void DriveWheel(WheelCollider& col, float wheelTorque, float wantedRPM, bool cut, float speed, float limit) {
+  if (cut || std::fabs(col.rpm()) > std::fabs(wantedRPM)) {
+    col.motorTorque = 0;
+  } else if (speed < limit) {
+    col.motorTorque = wheelTorque + 0.9f * col.motorTorque;
+  } else {
+    col.motorTorque = 0;
+    col.brakeTorque = 2000;
+  }
+}
+
 }  // namespace drivetrain
 
 void VehicleControl::ShiftUp() {
@@ -231,26 +316,11 @@ float VehicleControl::EfficiencyAt(float rpm) const {
 
 void VehicleControl::Update() {
   if (!AIVScript) return;
-  const VehicleStatus status = AIVScript->vehicleStatus;
-  if (status == VehicleStatus::EmptyOff) {
-    if (carSounds.IdleEngine) carSounds.IdleEngine->mute = true;
-    if (carSounds.nitro) carSounds.nitro->mute = true;
-  } else if (carOff) {
-    if (carSounds.IdleEngine) carSounds.IdleEngine->mute = false;
-    if (carSounds.nitro) carSounds.nitro->mute = false;
-    carOff = false;
-  }
-  AIVScript->AIActive = status == VehicleStatus::AI;
-  if (status == VehicleStatus::Player) {
-    AIVScript->automaticGear = carSetting.automaticGear;
-    AIVScript->neutralGear = NeutralGear;
-    AIVScript->currentGear = currentGear;
-    AIVScript->motorRPM = motorRPM;
-    AIVScript->powerShift = powerShift;
-    if (!carSetting.automaticGear) {
-      if (Input::GetKeyDown(KeyCode::PageUp)) ShiftUp();
-      if (Input::GetKeyDown(KeyCode::PageDown)) ShiftDown();
-    }
+  drivetrain::FrameUpkeep(*AIVScript, carSounds.IdleEngine.Get(), carSounds.nitro.Get(), carOff,
+                          {carSetting.automaticGear, NeutralGear, currentGear, motorRPM, powerShift});
+  if (AIVScript->vehicleStatus == VehicleStatus::Player && !carSetting.automaticGear) {
+    if (Input::GetKeyDown(KeyCode::PageUp)) ShiftUp();
+    if (Input::GetKeyDown(KeyCode::PageDown)) ShiftDown();
   }
 }
 
@@ -275,34 +345,13 @@ void VehicleControl::FixedUpdate() {
 
   // 2. Inputs from whoever is at the wheel.
   const bool drivable = carWheels.wheels.frontWheelDrive || carWheels.wheels.backWheelDrive;
-  switch (AIVScript->vehicleStatus) {
-    case VehicleStatus::Player:
-      if (!drivable) break;
-      if (!GameControl::manager || GameControl::manager->controlMode == ControlMode::simple) {
-        steer = mathf::MoveTowards(steer, Input::GetAxis("btn_Scissor"), 0.1f);
-        accel = Input::GetAxis("Vertical");
-        brake = Input::GetButton("Jump");
-        shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
-      } else {
-        accel = GameControl::accelFwd != 0 ? GameControl::accelFwd : GameControl::accelBack;
-        steer = mathf::MoveTowards(steer, GameControl::steerAmount, 0.07f);
-        brake = GameControl::brake;
-        shift = GameControl::shift;
-      }
-      break;
-    case VehicleStatus::AI:
-      accel = AIVScript->AIAccel;
-      steer = AIVScript->AISteer;
-      brake = AIVScript->AIBrake;
-      break;
-    case VehicleStatus::EmptyOn:
-      accel = 0;
-      steer = 0;
-      brake = false;
-      shift = false;
-      break;
-    case VehicleStatus::EmptyOff:
-      break;  // a parked car keeps whatever it last had
+  if (AIVScript->vehicleStatus != VehicleStatus::Player || drivable) {
+    drivetrain::Controls controls{accel, steer, brake, shift};
+    drivetrain::ReadControls(*AIVScript, controls);
+    accel = controls.accel;
+    steer = controls.steer;
+    brake = controls.brake;
+    shift = controls.shift;
   }
   if (!drivable) accel = 0;
 
@@ -422,7 +471,8 @@ void VehicleControl::FixedUpdate() {
     Vector3 local = model.localPosition();
     WheelHit hit;
     if (col.GetGroundHit(hit)) {
-      if (carParticles.brakeParticlePerfab) SurfaceEffects(i, col);
+      if (carParticles.brakeParticlePerfab && i < Particle.size())
+        drivetrain::SurfaceEffect(Particle[i].Get(), col, cs.hitGround, brake, speed, 0.1f);
       const Vector3 up = transform().up() / transform().lossyScale().y;
       const float d = mathf::Dot(model.position() - hit.point, up);
       local.y = mathf::Clamp(local.y - (d - col.radius), -10.0f, w.pos_y);
@@ -442,19 +492,9 @@ void VehicleControl::FixedUpdate() {
   // 10. Second wheel pass: motor torque under the speed limit, then steering.
   for (WheelComponent& w : wheels) {
     WheelCollider& col = *w.collider;
-    if (w.drive) {
-      if (std::fabs(col.rpm()) > std::fabs(wantedRPM) || brake || accel == 0 || NeutralGear) {
-        col.motorTorque = 0;
-      } else {
-        const float limit = currentGear >= 1 ? cs.LimitForwardSpeed : cs.LimitBackwardSpeed;
-        if (speed < limit) {
-          col.motorTorque = wheelTorque + 0.9f * col.motorTorque;
-        } else {
-          col.motorTorque = 0;
-          col.brakeTorque = 2000;
-        }
-      }
-    }
+    if (w.drive)
+      drivetrain::DriveWheel(col, wheelTorque, wantedRPM, brake || accel == 0 || NeutralGear, speed,
+                             currentGear >= 1 ? cs.LimitForwardSpeed : cs.LimitBackwardSpeed);
     if (brake || slip2 > 2)
       col.steerAngle = mathf::Lerp(col.steerAngle, steer * w.maxSteer, 0.02f);
     else
@@ -466,32 +506,6 @@ void VehicleControl::FixedUpdate() {
     AudioSource& engineSound = *carSounds.IdleEngine;
     engineSound.pitch = mathf::Clamp((motorRPM - cs.idleRPM) / (cs.shiftUpRPM - cs.idleRPM) * 0.5f + 0.6f, 0.0f, 10.0f);
     engineSound.volume = mathf::MoveTowards(engineSound.volume, std::fabs(accel) + 0.2f, 0.01f);
-  }
-}
-
-void VehicleControl::SurfaceEffects(std::size_t index, const WheelCollider& collider) {
-  if (index >= Particle.size() || !Particle[index]) return;
-  GameObject& effect = *Particle[index];
-  AudioSource* sound = effect.GetComponent<AudioSource>();
-  ParticleSystem* dust = effect.GetComponent<ParticleSystem>();
-  WheelHit hit;
-  if (!collider.GetGroundHit(hit) || !hit.collider) return;
-  const std::string& groundTag = hit.collider->gameObject().tag;
-  bool rolling = false;
-  for (const HitGround& ground : carSetting.hitGround) {
-    if (ground.tag != groundTag) continue;
-    rolling = ground.grounded;
-    if (sound) {
-      if ((brake || std::fabs(hit.sidewaysSlip) > 0.5f) && speed > 1)
-        sound->clip = ground.brakeSound;
-      else if (sound->clip != ground.groundSound && !sound->isPlaying())
-        sound->clip = ground.groundSound;
-    }
-    if (dust) dust->startColor = ground.brakeColor;
-  }
-  if (rolling && speed > 5 && !brake && sound) {
-    sound->volume = 0.1f;
-    if (!sound->isPlaying()) sound->Play();
   }
 }
 

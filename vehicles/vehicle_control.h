@@ -43,6 +43,38 @@ bool ShiftDown(int& currentGear, bool& neutral, bool automatic);
 // Engine speed smoothed toward the wheels' revolutions through the gear, with the rev limiter.
 float NextMotorRPM(float motorRPM, float wheelRpm, float ratio);
 float Efficiency(const std::vector<float>& table, float step, float rpm);
+
+// The controls of one physics step, taken from whoever the record says drives: the player's
+// keys and axes or the on-screen pedals, the traffic driver, or nobody (zeros). A parked
+// vehicle keeps what it had. The player's steering moves at most 0.1 a step on the keyboard
+// and 0.07 on the on-screen wheel.
+struct Controls {
+  float accel = 0;
+  float steer = 0;
+  bool brake = false;
+  bool shift = false;
+};
+void ReadControls(const AIVehicle& record, Controls& controls);
+
+// Each frame: a parked vehicle's engine and boost stay muted, and come on the first frame it
+// is not parked; the traffic driver is in charge only while it drives; the player's gearbox
+// is mirrored into the record for the HUD.
+struct Gearbox {
+  bool automaticGear;
+  bool neutral;
+  int currentGear;
+  float motorRPM;
+  float powerShift;
+};
+void FrameUpkeep(AIVehicle& record, AudioSource* engineSound, AudioSource* nitro, bool& off, const Gearbox& gearbox);
+
+// One wheel's surface effect on the ground it stands on: the skid or rolling sound and the
+// dust colour of that ground's entry (by the ground collider's tag).
+void SurfaceEffect(GameObject* effect, const WheelCollider& collider, const std::vector<HitGround>& grounds,
+                   bool brake, float speed, float rollingVolume);
+
+// A driven wheel's motor (and limiter brake) torque for the step.
+void DriveWheel(WheelCollider& collider, float wheelTorque, float wantedRPM, bool cut, float speed, float limit);
 }  // namespace drivetrain
 
 class VehicleControl : public Behaviour {
@@ -168,7 +200,6 @@ class VehicleControl : public Behaviour {
 
  private:
   WheelComponent SetWheelComponent(Transform* wheel, float maxSteer, bool drive);
-  void SurfaceEffects(std::size_t index, const WheelCollider& collider);
 };
 
 // A volume that rights the car it belongs to when it meets the ground layer's colliders.
