@@ -307,25 +307,9 @@ void BikeControl::FixedUpdate() {
     if (back) col.forwardFriction.stiffness = bs.stiffness / slip;
     col.sidewaysFriction.stiffness = bs.stiffness / slip;
 
-    if (shift && currentGear >= 2 && speed > 50 && shifmotor) {
-      shifting = true;
-      if (powerShift == 0) shifmotor = false;
-      powerShift = mathf::MoveTowards(powerShift, 0, dt * 10);
-      if (bikeSounds.nitro) {
-        bikeSounds.nitro->volume = mathf::Lerp(bikeSounds.nitro->volume, 0.2f, dt * 10);
-        if (!bikeSounds.nitro->isPlaying()) bikeSounds.nitro->Play();
-      }
-      curTorque = powerShift > 0 ? bs.shiftPower : bs.bikePower;
-    } else {
-      shifting = false;
-      if (powerShift > 20) shifmotor = true;
-      if (bikeSounds.nitro) {
-        bikeSounds.nitro->volume = mathf::MoveTowards(bikeSounds.nitro->volume, 0, dt * 2);
-        if (bikeSounds.nitro->volume == 0) bikeSounds.nitro->Stop();
-      }
-      powerShift = mathf::MoveTowards(powerShift, 100, dt * 5);
-      curTorque = bs.bikePower;
-    }
+    shifting = shift && currentGear >= 2 && speed > 50 && shifmotor;
+    drivetrain::BoostPass(shifting, dt, powerShift, shifmotor, curTorque, bs.bikePower, bs.shiftPower,
+                          bikeSounds.nitro.Get());
 
     if (w.wheel) {
       w.rotation = mathf::Repeat(w.rotation + dt * col.rpm() * 360.0f / 60.0f, 360.0f);

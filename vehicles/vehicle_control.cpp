@@ -275,6 +275,27 @@ void SurfaceEffect(GameObject* effect, const WheelCollider& collider, const std:
   }
 }
 
+void BoostPass(bool active, float dt, float& powerShift, bool& shifmotor, float& curTorque, float power,
+               float shiftPower, AudioSource* nitro) {
+  if (active) {
+    if (powerShift == 0) shifmotor = false;
+    powerShift = mathf::MoveTowards(powerShift, 0, dt * 10);
+    if (nitro) {
+      nitro->volume = mathf::Lerp(nitro->volume, 0.2f, dt * 10);
+      if (!nitro->isPlaying()) nitro->Play();
+    }
+    curTorque = powerShift > 0 ? shiftPower : power;
+  } else {
+    if (powerShift > 20) shifmotor = true;
+    if (nitro) {
+      nitro->volume = mathf::MoveTowards(nitro->volume, 0, dt * 2);
+      if (nitro->volume == 0) nitro->Stop();
+    }
+    powerShift = mathf::MoveTowards(powerShift, 100, dt * 5);
+    curTorque = power;
+  }
+}
+
 void DriveWheel(WheelCollider& col, float wheelTorque, float wantedRPM, bool cut, float speed, float limit) {
   if (cut || std::fabs(col.rpm()) > std::fabs(wantedRPM)) {
     col.motorTorque = 0;
@@ -439,28 +460,12 @@ void VehicleControl::FixedUpdate() {
     col.sidewaysFriction.extremumValue = mathf::Clamp(col.sidewaysFriction.extremumValue * speed / 50, 1.0f, 3.0f);
 
     // Boost, once per wheel: four wheels drain the reserve four times a step.
-    if (shift && currentGear >= 2 && speed > 50 && shifmotor && std::fabs(steer) < 0.2f) {
-      if (powerShift == 0) shifmotor = false;
-      powerShift = mathf::MoveTowards(powerShift, 0, dt * 10);
-      if (carSounds.nitro) {
-        carSounds.nitro->volume = mathf::Lerp(carSounds.nitro->volume, 0.2f, dt * 10);
-        if (!carSounds.nitro->isPlaying()) carSounds.nitro->Play();
-      }
-      curTorque = powerShift > 0 ? cs.shiftPower : cs.carPower;
-      const float rate = powerShift == 0 ? 0.0f : 50.0f;
-      for (ParticleSystem* ps : {carParticles.shiftParticle1.Get(), carParticles.shiftParticle2.Get()})
-        if (ps) ps->emission.rateOverTime = mathf::Lerp(ps->emission.rateOverTime, rate, dt * 10);
-    } else {
-      if (powerShift > 20) shifmotor = true;
-      if (carSounds.nitro) {
-        carSounds.nitro->volume = mathf::MoveTowards(carSounds.nitro->volume, 0, dt * 2);
-        if (carSounds.nitro->volume == 0) carSounds.nitro->Stop();
-      }
-      powerShift = mathf::MoveTowards(powerShift, 100, dt * 5);
-      curTorque = cs.carPower;
-      for (ParticleSystem* ps : {carParticles.shiftParticle1.Get(), carParticles.shiftParticle2.Get()})
-        if (ps) ps->emission.rateOverTime = mathf::Lerp(ps->emission.rateOverTime, 0, dt * 10);
-    }
+    const bool boosting = shift && currentGear >= 2 && speed > 50 && shifmotor && std::fabs(steer) < 0.2f;
+    drivetrain::BoostPass(boosting, dt, powerShift, shifmotor, curTorque, cs.carPower, cs.shiftPower,
+                          carSounds.nitro.Get());
+    const float rate = boosting && powerShift != 0 ? 50.0f : 0.0f;
+    for (ParticleSystem* ps : {carParticles.shiftParticle1.Get(), carParticles.shiftParticle2.Get()})
+      if (ps) ps->emission.rateOverTime = mathf::Lerp(ps->emission.rateOverTime, rate, dt * 10);
 
     // The visible wheel spins, follows the steering and rides the suspension.
     if (!w.wheel) continue;

@@ -73,6 +73,12 @@ void FrameUpkeep(AIVehicle& record, AudioSource* engineSound, AudioSource* nitro
 void SurfaceEffect(GameObject* effect, const WheelCollider& collider, const std::vector<HitGround>& grounds,
                    bool brake, float speed, float rollingVolume);
 
+// One wheel pass of the boost. While `active` it drains the reserve (disarming at 0) and
+// gives shiftPower; otherwise it refills, re-arms past 20 and gives the plain power. The
+// boost loop sound follows.
+void BoostPass(bool active, float dt, float& powerShift, bool& shifmotor, float& curTorque, float power,
+               float shiftPower, AudioSource* nitro);
+
 // A driven wheel's motor (and limiter brake) torque for the step.
 void DriveWheel(WheelCollider& collider, float wheelTorque, float wantedRPM, bool cut, float speed, float limit);
 }  // namespace drivetrain
