@@ -5,7 +5,12 @@
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/physics/rigidbody.h"
+#include "missions/game_manager.h"
+#include "player/player_controller.h"
 #include "traffic/ai_contoller.h"
+#include "vehicles/ai_vehicle.h"
+#include "vehicles/drive_vehicle.h"
 #include "vehicles/vehicle_camera.h"
 
 namespace cc {
@@ -24,7 +29,20 @@ static const auto registration = Register<GameControl>("GameControl")
                                      .Method("Jumping", &GameControl::Jumping)
                                      .Method("Kick", &GameControl::Kick)
                                      .Method("Punch", &GameControl::Punch)
-                                     .Method("CameraSwitch", &GameControl::CameraSwitch);
+                                     .Method("CameraSwitch", &GameControl::CameraSwitch)
+                                     .Method("GetInVehicle", &GameControl::GetInVehicle)
+                                     .Method("GetOutVehicle", &GameControl::GetOutVehicle)
+                                     .Method("GetPlayerVehicle", &GameControl::GetPlayerVehicle);
+
+// Seconds a get-in or get-out request blocks the next one.
+constexpr float kRequestCoolDown = 3;
+// Seconds from the get-in request until the vehicle is the active player: by then the
+// character has reached the handle and the door is opening.
+constexpr float kHandOverDelay = 2;
+
+static GameObject* ActivePlayer() {
+  return GameManager::instance ? GameManager::instance->activePlayer.Get() : nullptr;
+}
 
 void GameControl::Awake() {
   manager = this;
@@ -66,6 +84,39 @@ void GameControl::Punch() {}
 
 void GameControl::CameraSwitch() {
   if (vehicleCamera) vehicleCamera->NextView();
+}
+
+// The character's controller and the mission detector belong to modules built on this one,
+// so they are reached through their registered names.
+void GameControl::GetInVehicle() {
+  if (GameObject* player = ActivePlayer())
+    if (auto* controller = static_cast<PlayerController*>(player->GetComponentByTypeName("PlayerController")))
+      if (controller->shootModeStatus) Registry::SendMessage(*player, "ShowShootingMode", MethodArg{});
+  if (drivingTimer == 0) {
+    driving = true;
+    drivingTimer = kRequestCoolDown;
+  }
+  Invoke(&GameControl::GetPlayerVehicle, kHandOverDelay);
+}
+
+void GameControl::GetOutVehicle() {
+  if (drivingTimer != 0) return;
+  driving = false;
+  drivingTimer = kRequestCoolDown;
+}
+
+void GameControl::GetPlayerVehicle() {
+  GameObject* player = ActivePlayer();
+  if (!player) return;
+  auto* drive = player->GetComponent<DriveVehicle>();
+  if (!drive || !drive->m_AIVehicle) return;
+  GameObject& vehicle = drive->m_AIVehicle->gameObject();
+  // One detector per vehicle: a second hand-over (a repeated request) must not stack them.
+  if (!vehicle.GetComponentByTypeName("TagDetector"))
+    if (const ComponentType* detector = Registry::Find("TagDetector")) vehicle.AddComponent(*detector);
+  GameManager::instance->activePlayer = &vehicle;
+  // The vehicle is now what the cameras follow; its pose moves with the physics steps only.
+  if (auto* body = vehicle.GetComponent<Rigidbody>()) body->interpolation = RigidbodyInterpolation::None;
 }
 
 }  // namespace cc

@@ -6,7 +6,8 @@
 //
 // The shared values are plain statics that live for the whole run, so a control held while
 // the city reloads keeps its value (only `driving` is cleared by the new city's instance).
-// Getting in and out of vehicles is the driving work's part of this class.
+// A get-in or get-out request is accepted only once the cool-down has run out; two seconds
+// after a get-in request the vehicle takes over the active-player role.
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 
@@ -47,6 +48,9 @@ class GameControl : public Behaviour {
   void Kick();
   void Punch();
   void CameraSwitch();
+  void GetInVehicle();
+  void GetOutVehicle();
+  void GetPlayerVehicle();
 };
 
 }  // namespace cc
