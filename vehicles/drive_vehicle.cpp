@@ -54,6 +54,7 @@ void DriveVehicle::OnTriggerStay(Collider& other) {
   ShowGetInButton(true);
   const bool asked = SimpleMode() ? Input::GetKey(KeyCode::F) : GameControl::driving;
   if (!asked) return;
+  const bool newVisit = !gettingOnCar && !gettingOnBike;
   GameObject& root = other.transform().root()->gameObject();
   if (CarComponents* car = root.GetComponent<CarComponents>()) {
     carComponents = car;
@@ -75,6 +76,10 @@ void DriveVehicle::OnTriggerStay(Collider& other) {
     gettingOnCar = false;
     ShowGetInButton(false);
   }
+  // With the keyboard, F is the get-in button: the bridge then hands the active-player role
+  // to the vehicle as it does for an on-screen press (which has already made its request).
+  if (newVisit && (gettingOnCar || gettingOnBike) && SimpleMode() && GameControl::manager)
+    GameControl::manager->GetInVehicle();
 }
 
 void DriveVehicle::OnTriggerExit(Collider& other) {
@@ -137,6 +142,16 @@ void DriveVehicle::SitDown(Transform& vehicleRoot, const CameraViewSetting& view
     }
   }
   if (m_AIVehicle) m_AIVehicle->vehicleStatus = VehicleStatus::Player;
+  // Seated, the character keeps its place on the seat: its kinematic body would otherwise
+  // hold the pose of the step before the vehicle moved.
+  if (!seated_) {
+    seated_ = true;
+    seatedLocalPosition_ = transform().localPosition();
+    seatedLocalRotation_ = transform().localRotation();
+  } else {
+    transform().SetLocalPosition(seatedLocalPosition_);
+    transform().SetLocalRotation(seatedLocalRotation_);
+  }
 }
 
 void DriveVehicle::BecomeActivePlayerOnFoot() {
@@ -151,6 +166,7 @@ void DriveVehicle::BecomeActivePlayerOnFoot() {
 }
 
 void DriveVehicle::StandUp() {
+  seated_ = false;
   transform().SetParent(nullptr, true);
   ComponentsStatus(true);
   const float heading = transform().eulerAngles().y;

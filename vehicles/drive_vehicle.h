@@ -69,6 +69,10 @@ class DriveVehicle : public Behaviour {
   void StandUp();
   void BecomeActivePlayerOnFoot();
   void ShowGetInButton(bool show);
+
+  bool seated_ = false;  // the seat pose below is taken
+  Vector3 seatedLocalPosition_{0.0f};
+  Quaternion seatedLocalRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace cc
