@@ -17,10 +17,18 @@
 namespace cc::test {
 namespace {
 
-TEST(CityCarVisit, WalkToTheParkedCarDriveOffAndStepOut) {
-  SetLogToStderr(false);
-  GameManager::isRestart = false;
+class CityCarVisit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogToStderr(false);
+    GameManager::isRestart = false;
+  }
+  void TearDown() override { SetLogToStderr(true); }
+
   TempDir dir;
+};
+
+TEST_F(CityCarVisit, WalkToTheParkedCarDriveOffAndStepOut) {
   dir.Write("visit.jsonl",
             "# skip the story, then walk forward and to the right, to the parked car's driver door\n"
             R"({"t": 2.0, "click": "Story/StoryOverlay/SkipButton"})" "\n"
@@ -86,7 +94,6 @@ TEST(CityCarVisit, WalkToTheParkedCarDriveOffAndStepOut) {
   EXPECT_FALSE(character->GetComponent<Rigidbody>()->isKinematic);
   EXPECT_LT(mathf::Distance(character->transform().position(), carParts->handleTrigger->position()), 1)
       << "stepped out beside the driver's door";
-  SetLogToStderr(true);
 }
 
 }  // namespace
