@@ -109,7 +109,9 @@ void GameControl::GetPlayerVehicle() {
   GameObject* player = ActivePlayer();
   if (!player) return;
   auto* drive = player->GetComponent<DriveVehicle>();
-  if (!drive || !drive->m_AIVehicle) return;
+  // The chosen vehicle stays recorded after a visit; only a visit under way hands it over, so
+  // a press away from any vehicle does not put the character's last car back in charge.
+  if (!drive || !drive->m_AIVehicle || !(drive->gettingOnCar || drive->gettingOnBike)) return;
   GameObject& vehicle = drive->m_AIVehicle->gameObject();
   // One detector per vehicle: a second hand-over (a repeated request) must not stack them.
   if (!vehicle.GetComponentByTypeName("TagDetector"))

@@ -37,6 +37,7 @@ class GetInRequests : public ::testing::Test {
     carBody->isKinematic = true;
     carBody->interpolation = RigidbodyInterpolation::Interpolate;
     drive->m_AIVehicle = car->AddComponent<AIVehicle>();
+    drive->gettingOnCar = true;  // a visit under way (the car has no seat here, so it goes no further)
   }
   void TearDown() override { GameManager::instance = nullptr; }
 
@@ -94,12 +95,20 @@ TEST_F(GetInRequests, TwoSecondsAfterGetInTheVehicleIsTheActivePlayer) {
   EXPECT_EQ(carBody->interpolation, RigidbodyInterpolation::None);
 }
 
-TEST_F(GetInRequests, APressWithNoVehicleChosenKeepsTheCharacterActive) {
-  drive->m_AIVehicle = nullptr;
-  getIn->Press();
-  engine.RunSeconds(2.5f);
-  EXPECT_EQ(director->activePlayer, character);
-  EXPECT_EQ(car->GetComponentByTypeName("TagDetector"), nullptr);
+TEST_F(GetInRequests, APressOutsideAVisitKeepsTheCharacterActive) {
+  struct Case {
+    const char* what;
+    bool vehicleChosen;
+    bool visitUnderWay;
+  };
+  for (const Case& c : {Case{"no vehicle chosen", false, true}, Case{"the last visit is over", true, false}}) {
+    drive->m_AIVehicle = c.vehicleChosen ? car->GetComponent<AIVehicle>() : nullptr;
+    drive->gettingOnCar = c.visitUnderWay;
+    getIn->Press();
+    engine.RunSeconds(2.5f);
+    EXPECT_EQ(director->activePlayer, character) << c.what;
+    EXPECT_EQ(car->GetComponentByTypeName("TagDetector"), nullptr) << c.what;
+  }
 }
 
 TEST_F(GetInRequests, RepeatedPressesHandOverToOneDetector) {
