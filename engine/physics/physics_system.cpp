@@ -322,7 +322,9 @@ void PhysicsSystem::WriteBack() {
     rb->currentPosition_ = p;
     rb->currentRotation_ = q;
     Transform& t = rb->transform();
-    if (!SamePose(p, q, t.position(), t.rotation())) t.SetPositionAndRotation(p, q);
+    // Kinematic bodies follow their transforms; physics never moves them, so writing their
+    // step pose back would undo a parent that moved during the same step.
+    if (!rb->isKinematic && !SamePose(p, q, t.position(), t.rotation())) t.SetPositionAndRotation(p, q);
     rb->writtenVersion_ = t.version();
   }
 }

@@ -167,6 +167,27 @@ TEST(PhysicsComponents, KinematicBodyFollowsItsTransformPushesAndSwitches) {
   EXPECT_EQ(pusher->transform().position(), held);
 }
 
+// A kinematic body riding on a dynamic one (a seated driver in a car) goes where its
+// parent takes it; the physics sync must not write its old pose back.
+TEST(PhysicsComponents, KinematicChildRidesOnAMovingDynamicParent) {
+  Engine engine;
+  Ground(engine);
+  GameObject* cart = Object(engine, "Cart", {0, 3.0f, 0});  // clear of the ground
+  auto* cartBody = cart->AddComponent<Rigidbody>();
+  cartBody->mass = 100.0f;
+  cartBody->useGravity = false;
+  Box(cart, Vector3(2.0f, 1.0f, 2.0f));
+  GameObject* rider = Object(engine, "Rider", {0, 4.5f, 0}, &cart->transform());
+  rider->AddComponent<Rigidbody>()->isKinematic = true;
+  Box(rider, Vector3(0.5f));
+  engine.RunFrames(1);
+  cartBody->SetVelocity({5, 0, 0});
+  engine.RunSeconds(1.0f);
+  ASSERT_GT(cart->transform().position().x, 3.0f);
+  EXPECT_NEAR(rider->transform().position().x, cart->transform().position().x, 1e-3f);
+  EXPECT_NEAR(rider->transform().localPosition().y, 1.5f, 1e-3f);
+}
+
 TEST(PhysicsComponents, ParentingCarriesCollidersAndLosingTheBodyLeavesThemStatic) {
   Engine engine;
   Ground(engine);
