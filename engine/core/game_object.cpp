@@ -353,6 +353,10 @@ std::string detail::CppTypeName(const std::type_info& info) {
   return n;
 }
 
-static const auto transformRegistration = Register<Transform>("Transform");
+void Transform::SetObjectActive(bool active) { gameObject().SetActive(active); }
+
+// The object's own bindable methods live on its transform (a binding "#id" without a type).
+static const auto transformRegistration =
+    Register<Transform>("Transform").Method("SetActive", &Transform::SetObjectActive);
 
 }  // namespace cc

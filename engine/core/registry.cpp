@@ -243,10 +243,15 @@ void Codec<MethodBinding>::Read(const nlohmann::json& v, MethodBinding& out, Loa
   ctx.Defer([&out, reference, method, arg, where] {
     std::string typeName;
     GameObject* object = where.ResolveObject(reference, &typeName);
-    if (typeName.empty()) where.Fail("binding target \"" + reference + "\" must name a component: \"#id:Type\"");
+    // "#id" alone binds the object's own methods, which its transform carries.
+    const bool ownMethod = typeName.empty();
+    if (ownMethod) typeName = "Transform";
     Component* c = object->GetComponentByTypeName(typeName);
     if (!c) where.Fail("object \"" + reference + "\" has no " + typeName);
     const MethodInfo* m = c->Type().FindMethod(method);
+    if (!m && ownMethod)
+      where.Fail("an object has no bindable method \"" + method + "\" (name a component: \"" + reference +
+                 ":Type\")");
     if (!m) where.Fail(typeName + " has no bindable method \"" + method + "\"");
     MethodArg a = arg;
     if (m->argIndex == 2 && a.index() == 1) a = static_cast<float>(std::get<int>(a));  // 3 for 3.0

@@ -64,6 +64,10 @@ class Transform final : public Component {
   // Names from the root down, "Canvas/PausePanel/Resume".
   std::string Path() const;
 
+  // Shows or hides the whole object. Scene files bind it as the object's own "SetActive"
+  // (a binding target "#id" without a component), so a button can open or close a panel.
+  void SetObjectActive(bool active);
+
   // Bumped on every change of this transform's pose or any ancestor's, so a system can tell
   // whether it must re-read a pose (the physics sync, for one).
   uint64_t version() const;

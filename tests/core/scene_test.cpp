@@ -148,6 +148,23 @@ TEST_F(Scenes, ReadsEveryKindOfFieldAndResolvesReferences) {
   EXPECT_EQ(c->peer->said, "yes");
 }
 
+// A button opening one panel and closing another binds the objects themselves.
+TEST_F(Scenes, BindingWithoutComponentShowsAndHidesTheObject) {
+  dir.Write("s.json", R"({"objects": [
+    {"id": "map", "name": "Map", "active": false}, {"id": "hud", "name": "Hud"},
+    {"name": "Open", "components": [{"type": "Widget", "onClick": [
+      {"target": "#map", "method": "SetActive", "arg": true}, {"target": "#hud", "method": "SetActive", "arg": false}]}]}]})");
+  SceneFile::Load(*engine, "s.json");
+  GameObject* hud = GameObject::Find("Hud");
+  GameObject* map = nullptr;
+  for (auto& o : engine->objects())
+    if (o->name == "Map") map = o.get();
+  ASSERT_TRUE(map);
+  GameObject::Find("Open")->GetComponent<Widget>()->onClick.Invoke();
+  EXPECT_TRUE(map->activeSelf());
+  EXPECT_FALSE(hud->activeSelf());
+}
+
 // Each broken file stops the load with one line naming file, object path and field.
 TEST_F(Scenes, BrokenFilesNameFileObjectAndField) {
   struct Case {
@@ -173,6 +190,9 @@ TEST_F(Scenes, BrokenFilesNameFileObjectAndField) {
       {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Widget",
           "onClick": [{"target": "#a:Widget", "method": "Fly"}]}]}]})",
        "b.json: A: Widget.onClick[0]: Widget has no bindable method \"Fly\""},
+      {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Widget",
+          "onClick": [{"target": "#a", "method": "Fly"}]}]}]})",
+       "b.json: A: Widget.onClick[0]: an object has no bindable method \"Fly\" (name a component: \"#a:Type\")"},
       {R"({"objects": [{"name": "A", "components": [{"type": "Widget", "mode": "fast"}]}]})",
        "b.json: A: Widget.mode: unknown value \"fast\""},
       {R"({"objects": [{"name": "A", "components": [{"type": "Widget", "tuning": {"topSped": 1}}]}]})",
