@@ -396,3 +396,33 @@ TEST(VehicleReset, OnlyTheGroundLayerRightsTheCar) {
 
 }  // namespace
 }  // namespace cc
+
+namespace cc {
+namespace {
+
+// Lifting off: the engine brake (1000 on every wheel at zero throttle) slows the car, and a
+// hard launch's wheelspin does not push it on after the throttle is released.
+TEST_F(CarOnFlatGround, ReleasedThrottleSlowsOnTheEngineBrakeWithoutSurging) {
+  Hold(1);
+  ASSERT_GT(SecondsUntil([&] { return ForwardSpeed() >= 20 * 2.7f; }, 20), 0);
+  const float released = ForwardSpeed() / 2.7f;
+  const Vector3 from = body->position();
+  Hold(0);
+  float fastest = 0;
+  const float toStop = SecondsUntil(
+      [&] {
+        fastest = std::max(fastest, ForwardSpeed() / 2.7f);
+        return car->speed < 1;
+      },
+      30);
+  const float distance = mathf::Distance(body->position(), from);
+  std::printf("[figures] throttle released at %.1f m/s: fastest after %.1f m/s, stopped in %.2f s, %.1f m\n", released,
+              fastest, toStop, distance);
+  for (const auto& w : car->wheels) EXPECT_EQ(w.collider->brakeTorque, 1000);
+  EXPECT_LT(fastest, released + 1) << "spinning wheels pushed the car on";
+  EXPECT_GT(toStop, 0) << "never stopped";
+  EXPECT_LT(distance, 80);
+}
+
+}  // namespace
+}  // namespace cc
