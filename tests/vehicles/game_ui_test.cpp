@@ -380,6 +380,7 @@ TEST_F(CityHud, SeatedTheTachometerShowsAndThePedalDrivesInTouchMode) {
   EXPECT_TRUE(mapView->isActiveAndEnabled());
   EXPECT_FALSE(hud->panels.vehicleControl->activeSelf());
   EXPECT_FALSE(hud->panels.miniMap->activeSelf());
+  EXPECT_FALSE(UI::ClickPath(engine, "HUD/MapButton")) << "put away while the map is open";
   ASSERT_TRUE(UI::ClickPath(engine, "HUD/BigMap/ZoomIn"));
   EXPECT_FLOAT_EQ(mapView->orthographicSize, size - 10);
   ASSERT_TRUE(UI::ClickPath(engine, "HUD/BigMap/ZoomOut"));
