@@ -127,3 +127,38 @@ TEST_F(BikeOnFlatGround, StaysUprightThroughASlalom) {
 
 }  // namespace
 }  // namespace cc
+
+namespace cc {
+namespace {
+
+// A flick of the bars at full throttle, slow in first gear and quick in second: the bike
+// changes heading and then runs straight again. A back tyre spinning under too much drive
+// has no side grip left, and the bike would go on turning in circles with the bars straight.
+TEST_F(BikeOnFlatGround, AFlickOfTheBarsAtFullThrottleDoesNotSpinItRound) {
+  for (const float speed : {20.0f, 60.0f}) {
+    body->SetPosition({0, 0.75f, 0});
+    body->SetRotation(mathf::Identity());
+    body->SetVelocity(Vector3(0));
+    body->SetAngularVelocity(Vector3(0));
+    Hold(0);
+    engine.RunSeconds(2);
+    Hold(1);
+    for (int i = 0; i < 60 * 20 && bike->speed < speed; ++i) engine.RunFrames(1);
+    ASSERT_GE(bike->speed, speed);
+    const float headingBefore = bike->transform().eulerAngles().y;
+    Hold(1, 1);
+    engine.RunSeconds(0.3f);
+    Hold(1, 0);
+    engine.RunSeconds(1.5f);
+    const float turned = mathf::DeltaAngle(headingBefore, bike->transform().eulerAngles().y);
+    const float yawRate = std::fabs(body->angularVelocity().y);
+    std::printf("[figures] bars flicked at speed %.0f: turned %.0f deg, still turning at %.1f deg/s\n", speed, turned,
+                yawRate);
+    EXPECT_GT(turned, 5) << "speed " << speed << ": the flick turns the bike right";
+    EXPECT_LT(yawRate, 5) << "speed " << speed << ": and then it runs straight";
+    EXPECT_LT(Tilt(), 5);
+  }
+}
+
+}  // namespace
+}  // namespace cc
