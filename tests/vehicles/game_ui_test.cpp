@@ -363,7 +363,8 @@ TEST_F(CityHud, SeatedTheTachometerShowsAndThePedalDrivesInTouchMode) {
   runTo(14.0f);
   EXPECT_GT(mathf::Distance(car->transform().position(), parked), 5) << "the pedal drove the car";
   EXPECT_GT(std::stoi(hud->vehicleUI.speedText->text), 5);
-  EXPECT_TRUE(SameColor(hud->vehicleUI.gearText->color, Color::Green())) << "in a forward gear: " << hud->vehicleUI.gearText->text;
+  EXPECT_TRUE(SameColor(hud->vehicleUI.gearText->color, Color::Green()))
+      << "in a forward gear: " << hud->vehicleUI.gearText->text;
   ui.PointerUp(point);
   EXPECT_EQ(GameControl::accelFwd, 0);
 
