@@ -81,14 +81,7 @@ void BikeControl::Awake() {
   if (bikeSetting.automaticGear) NeutralGear = false;
   AIVScript = GetComponent<AIVehicle>();
   myRigidbody = GetComponent<Rigidbody>();
-  if (bikeSounds.horn && AIVScript) AIVScript->horn = bikeSounds.horn;
-  if (AIVScript && AIVScript->vehicleStatus == VehicleStatus::EmptyOff) {
-    bikeOff = true;
-    for (auto& light : bikeLights.brakeLights)
-      if (light) light->SetEnabled(false);
-  } else {
-    bikeOff = false;
-  }
+  bikeOff = drivetrain::StartsOff(AIVScript.Get(), bikeSounds.horn, {&bikeLights.brakeLights});
   if (bikeSetting.bikeSteer) SteerRotation = bikeSetting.bikeSteer->localRotation();
 
   const ConnectWheel& cw = bikeWheels.wheels;
@@ -96,13 +89,10 @@ void BikeControl::Awake() {
   wheels.push_back(SetWheelComponent(cw.wheelFront.Get(), cw.AxleFront.Get(), false, bikeSetting.maxSteerAngle));
   wheels.push_back(SetWheelComponent(cw.wheelBack.Get(), cw.AxleBack.Get(), true, 0));
 
+  const WheelSetting& ws = bikeWheels.setting;
   for (WheelComponent& w : wheels) {
     WheelCollider& col = *w.collider;
-    col.suspensionDistance = bikeWheels.setting.Distance;
-    col.suspensionSpring.spring = bikeSetting.springs;
-    col.suspensionSpring.damper = bikeSetting.dampers;
-    col.radius = bikeWheels.setting.Radius;
-    col.mass = bikeWheels.setting.Weight;
+    drivetrain::SetSuspension(col, ws.Distance, bikeSetting.springs, bikeSetting.dampers, ws.Radius, ws.Weight);
     col.forwardFriction.asymptoteValue = 0.5f;
     col.forwardFriction.extremumSlip = 0.4f;
     col.forwardFriction.asymptoteSlip = 0.8f;
@@ -114,50 +104,27 @@ void BikeControl::Awake() {
   }
 
   // As on the car: one copy of the brake-effect template rides on each wheel's collider.
-  if (bikeParticles.brakeParticlePrefab) {
-    for (std::size_t i = 0; i < wheels.size() && i < Particle.size(); ++i) {
-      Transform& holder = wheels[i].collider->transform();
-      Particle[i] = Instantiate(*bikeParticles.brakeParticlePrefab, holder.position(), holder.rotation(), &holder);
-    }
-  }
+  if (bikeParticles.brakeParticlePrefab)
+    for (std::size_t i = 0; i < wheels.size() && i < Particle.size(); ++i)
+      Particle[i] = drivetrain::AttachSurfaceEffect(*bikeParticles.brakeParticlePrefab, *wheels[i].collider);
 }
 
 BikeControl::WheelComponent BikeControl::SetWheelComponent(Transform* wheel, Transform* axle, bool drive,
                                                            float maxSteer) {
-  GameObject* holder = gameObject().engine().CreateObject(wheel->gameObject().name + "WheelCollider");
-  holder->transform().SetParent(&transform(), true);
-  holder->transform().SetPositionAndRotation(wheel->position(), transform().rotation());
-  Vector3 local = holder->transform().localPosition();
-  local.x = 0;  // both wheels run on the bike's centre line
-  holder->transform().SetLocalPosition(local);
   WheelComponent result;
-  result.collider = holder->AddComponent<WheelCollider>();
+  result.collider = drivetrain::HangWheelCollider(transform(), *wheel, true);  // both on the centre line
   result.wheel = wheel;
   result.axle = axle;
   result.drive = drive;
   result.maxSteer = maxSteer;
   result.startPos = axle->localPosition();
-  result.pos_y = local.y;
+  result.pos_y = result.collider->transform().localPosition().y;
   return result;
 }
 
-void BikeControl::ShiftUp() {
-  const float now = Time::timeSinceLevelLoad();
-  if (now < shiftDelay) return;
-  if (!drivetrain::ShiftUp(currentGear, NeutralGear, bikeSetting.automaticGear,
-                           static_cast<int>(bikeSetting.gears.size())))
-    return;
-  shiftDelay = now + 1.0f;
-  shiftTime = 1.0f;
-}
+void BikeControl::ShiftUp() { drivetrain::TimedShiftUp(*this, bikeSetting, 1.0f); }
 
-void BikeControl::ShiftDown() {
-  const float now = Time::timeSinceLevelLoad();
-  if (now < shiftDelay) return;
-  if (!drivetrain::ShiftDown(currentGear, NeutralGear, bikeSetting.automaticGear)) return;
-  shiftDelay = now + 0.1f;
-  shiftTime = 2.0f;
-}
+void BikeControl::ShiftDown() { drivetrain::TimedShiftDown(*this, bikeSetting); }
 
 float BikeControl::NextMotorRPM(float wheelRpm) const {
   return drivetrain::NextMotorRPM(motorRPM, wheelRpm, bikeSetting.gears[static_cast<std::size_t>(currentGear)]);
@@ -169,12 +136,7 @@ float BikeControl::EfficiencyAt(float rpm) const {
 
 void BikeControl::Update() {
   if (!AIVScript) return;
-  drivetrain::FrameUpkeep(*AIVScript, bikeSounds.IdleEngine.Get(), bikeSounds.nitro.Get(), bikeOff,
-                          {bikeSetting.automaticGear, NeutralGear, currentGear, motorRPM, powerShift});
-  if (AIVScript->vehicleStatus == VehicleStatus::Player && !bikeSetting.automaticGear) {
-    if (Input::GetKeyDown(KeyCode::PageUp)) ShiftUp();
-    if (Input::GetKeyDown(KeyCode::PageDown)) ShiftDown();
-  }
+  drivetrain::FrameUpkeep(*this, bikeSetting, bikeSounds.IdleEngine.Get(), bikeSounds.nitro.Get(), bikeOff);
 
   const float dt = Time::deltaTime();
   const BikeSetting& bs = bikeSetting;
@@ -211,7 +173,7 @@ void BikeControl::FixedUpdate() {
   const float dt = Time::fixedDeltaTime();
   const BikeSetting& bs = bikeSetting;
 
-  speed = mathf::Magnitude(myRigidbody->velocity()) * 2.7f;
+  speed = drivetrain::SpeedFigure(*myRigidbody);
   AIVScript->vehicleSpeed = speed;
 
   // Riding, the bike cannot roll over; crashed, it falls as it will.
@@ -223,12 +185,7 @@ void BikeControl::FixedUpdate() {
     myRigidbody->SetCenterOfMass(Vector3(0));
   }
 
-  drivetrain::Controls controls{accel, steer, brake, shift};
-  drivetrain::ReadControls(*AIVScript, controls);
-  accel = controls.accel;
-  steer = controls.steer;
-  brake = controls.brake;
-  shift = controls.shift;
+  drivetrain::ReadControls(*AIVScript, accel, steer, brake, shift);
   // A crashed rider lets go of everything on the keyboard.
   if (crash && AIVScript->vehicleStatus == VehicleStatus::Player &&
       (!GameControl::manager || GameControl::manager->controlMode == ControlMode::simple)) {
@@ -238,18 +195,9 @@ void BikeControl::FixedUpdate() {
     shift = false;
   }
 
-  if (bs.automaticGear) {
-    if (currentGear == 1 && accel < 0) {
-      if (speed < 1) ShiftDown();
-    } else if (currentGear == 0 && accel > 0) {
-      if (speed < 5) ShiftUp();
-    } else if (motorRPM > bs.shiftUpRPM && accel > 0 && speed > 10 && !brake) {
-      ShiftUp();
-    } else if (motorRPM < bs.shiftDownRPM && currentGear >= 2) {
-      ShiftDown();
-    }
-  }
+  drivetrain::AutomaticGearbox(*this, bs, 1);
 
+  // Reversing: unlike the car, a bike once reversing keeps inverting the pull past the limit.
   if (speed < 1) Backward = true;
   if (currentGear != 0) Backward = false;
   if (currentGear == 0 && Backward && speed < bs.gears[0] * -10) accel = -accel;
@@ -263,22 +211,19 @@ void BikeControl::FixedUpdate() {
     }
   }
 
-  wantedRPM = 5500 * accel * 0.1f + wantedRPM * 0.9f;
+  wantedRPM = drivetrain::WantedRPM(wantedRPM, accel);
 
   float rpmSum = 0;
   int driven = 0;
+  // The bike's own brake: its handbrake slip, a stronger engine brake, tyres settling to 1.
+  const drivetrain::BrakeRule brakeRule{bs.brakePower, bs.slipBrake, accel == 0 ? 3000.0f : 0.0f, 1};
   for (std::size_t i = 0; i < wheels.size(); ++i) {
     WheelComponent& w = wheels[i];
     WheelCollider& col = *w.collider;
     const bool back = i == 1;
 
     if (w.drive) {
-      if (NeutralGear)
-        rpmSum += 2 * bs.idleRPM * accel;
-      else if (brake && currentGear <= 1)
-        rpmSum += accel * bs.idleRPM;
-      else
-        rpmSum += col.rpm();
+      rpmSum += drivetrain::WheelRevolutions(*this, bs, 2, col.rpm());
       driven++;
     }
 
@@ -287,22 +232,7 @@ void BikeControl::FixedUpdate() {
     if (w.wheel)
       if (Collider* own = w.wheel->gameObject().GetComponent<Collider>()) own->SetEnabled(crash);
 
-    const bool handbrakeOnly = brake && accel >= 0;
-    if (brake || accel < 0) {
-      if (!handbrakeOnly || back) {
-        if (brake && accel > 0)
-          slip = mathf::Lerp(slip, bs.slipBrake, accel * 0.01f);
-        else
-          slip = mathf::Lerp(slip, 1, speed > 1 ? 0.002f : 0.02f);
-        wantedRPM = 0;
-        col.brakeTorque = bs.brakePower;
-        w.rotation = w_rotate;
-      }
-    } else {
-      col.brakeTorque = accel == 0 ? 3000.0f : 0.0f;
-      slip = mathf::Lerp(slip, 1, 0.02f);
-      w_rotate = w.rotation;
-    }
+    drivetrain::BrakeAndSlip(*this, w, back, brakeRule);
 
     if (back) col.forwardFriction.stiffness = bs.stiffness / slip;
     col.sidewaysFriction.stiffness = bs.stiffness / slip;
@@ -312,7 +242,7 @@ void BikeControl::FixedUpdate() {
                           bikeSounds.nitro.Get());
 
     if (w.wheel) {
-      w.rotation = mathf::Repeat(w.rotation + dt * col.rpm() * 360.0f / 60.0f, 360.0f);
+      w.rotation = drivetrain::SpinAngle(w.rotation, col.rpm(), dt);
       w.wheel->SetLocalEulerAngles(Vector3(w.rotation, 0, 0));
     }
 
@@ -341,36 +271,19 @@ void BikeControl::FixedUpdate() {
     w.axle->SetLocalPosition(local);
   }
 
-  if (driven >= 2) rpmSum /= static_cast<float>(driven);
-  motorRPM = NextMotorRPM(rpmSum);
-  const float ratio = bs.gears[static_cast<std::size_t>(currentGear)];
-  const float wheelTorque = curTorque * ratio * EfficiencyAt(motorRPM);
+  const float wheelTorque = drivetrain::EngineTorque(*this, bs, rpmSum, driven);
 
   for (WheelComponent& w : wheels) {
     WheelCollider& col = *w.collider;
-    if (w.drive)
-      drivetrain::DriveWheel(col, wheelTorque, wantedRPM, brake || accel == 0 || NeutralGear, speed,
-                             currentGear >= 1 ? bs.LimitForwardSpeed : bs.LimitBackwardSpeed);
-    col.steerAngle = steer * w.maxSteer / mathf::Clamp(speed / bs.maxSteerAngle, 1.0f, bs.maxSteerAngle);
+    if (w.drive) drivetrain::DriveWheel(*this, bs, col, wheelTorque);
+    col.steerAngle = drivetrain::SteerLock(steer, w.maxSteer, speed, bs.maxSteerAngle);
   }
 
-  if (AIVScript->vehicleStatus != VehicleStatus::EmptyOff && bikeSounds.IdleEngine) {
-    AudioSource& engineSound = *bikeSounds.IdleEngine;
-    engineSound.pitch = mathf::Clamp((motorRPM - bs.idleRPM) / (bs.shiftUpRPM - bs.idleRPM) * 0.5f + 0.6f, 0.0f, 10.0f);
-    engineSound.volume = mathf::MoveTowards(engineSound.volume, std::fabs(accel) + 0.5f, 0.01f);
-  }
+  drivetrain::EngineSound(*this, bs, bikeSounds.IdleEngine.Get(), 0.5f);
 }
 
 void BikeControl::OnCollisionEnter(const Collision& collision) {
-  if (collision.collider && collision.collider->CompareTag("Water")) {
-    SceneManager::LoadScene(SceneManager::GetActiveScene().name);
-    return;
-  }
-  if (bikeSounds.crash && !bikeSounds.crash->isPlaying()) {
-    const float hardness = mathf::Magnitude(myRigidbody ? myRigidbody->velocity() : Vector3(0)) / 10;
-    bikeSounds.crash->volume = mathf::Clamp(hardness, 0.1f, 1.0f);
-    bikeSounds.crash->Play();
-  }
+  drivetrain::CrashOrWater(collision, bikeSounds.crash.Get(), myRigidbody.Get(), 1.0f);
 }
 
 }  // namespace cc

@@ -105,8 +105,7 @@ class BikeControl : public Behaviour {
   bool shift = false;
   float flipRotate = 0;
   float speed = 0;
-  std::vector<float> efficiencyTable{0.6f, 0.65f, 0.7f, 0.75f, 0.8f, 0.85f, 0.9f, 1.0f, 1.0f, 0.95f, 0.8f,
-                                     0.7f, 0.6f,  0.5f,  0.45f, 0.4f, 0.36f, 0.33f, 0.3f, 0.2f,  0.1f, 0.05f};
+  std::vector<float> efficiencyTable = drivetrain::EfficiencyTable();
   float efficiencyTableStep = 250;
   float shiftDelay = 0;
   float Pitch = 0;

@@ -88,23 +88,10 @@ static const auto resetRegistration = Register<VehicleReset>("VehicleReset")
                                           .Field("mycar", &VehicleReset::mycar)
                                           .Field("valueY", &VehicleReset::valueY);
 
-// The drive models' speed figure per m/s of body speed.
-static constexpr float kSpeedFactor = 2.7f;
-
 void VehicleControl::Awake() {
   AIVScript = GetComponent<AIVehicle>();
   myRigidbody = GetComponent<Rigidbody>();
-  if (carSounds.horn && AIVScript) AIVScript->horn = carSounds.horn;
-
-  if (AIVScript && AIVScript->vehicleStatus == VehicleStatus::EmptyOff) {
-    carOff = true;
-    for (auto& light : carLights.brakeLights)
-      if (light) light->SetEnabled(false);
-    for (auto& light : carLights.reverseLights)
-      if (light) light->SetEnabled(false);
-  } else {
-    carOff = false;
-  }
+  carOff = drivetrain::StartsOff(AIVScript.Get(), carSounds.horn, {&carLights.brakeLights, &carLights.reverseLights});
   if (carSetting.automaticGear) NeutralGear = false;
 
   const ConnectWheel& cw = carWheels.wheels;
@@ -116,13 +103,10 @@ void VehicleControl::Awake() {
 
   if (carSetting.carSteer) steerCurAngle = carSetting.carSteer->localEulerAngles();
 
+  const WheelSetting& ws = carWheels.setting;
   for (WheelComponent& w : wheels) {
     WheelCollider& col = *w.collider;
-    col.suspensionDistance = carWheels.setting.Distance;
-    col.suspensionSpring.spring = carSetting.springs;
-    col.suspensionSpring.damper = carSetting.dampers;
-    col.radius = carWheels.setting.Radius;
-    col.mass = carWheels.setting.Weight;
+    drivetrain::SetSuspension(col, ws.Distance, carSetting.springs, carSetting.dampers, ws.Radius, ws.Weight);
     col.forwardFriction.asymptoteValue = 5000;
     col.forwardFriction.extremumSlip = 2;
     col.forwardFriction.asymptoteSlip = 20;
@@ -136,28 +120,28 @@ void VehicleControl::Awake() {
   // wheel's collider object; without a template the wheels make no surface effects.
   if (carParticles.brakeParticlePerfab) {
     Particle.resize(wheels.size());
-    for (std::size_t i = 0; i < wheels.size(); ++i) {
-      Transform& holder = wheels[i].collider->transform();
-      Particle[i] = Instantiate(*carParticles.brakeParticlePerfab, holder.position(), holder.rotation(), &holder);
-    }
+    for (std::size_t i = 0; i < wheels.size(); ++i)
+      Particle[i] = drivetrain::AttachSurfaceEffect(*carParticles.brakeParticlePerfab, *wheels[i].collider);
   }
 }
 
 VehicleControl::WheelComponent VehicleControl::SetWheelComponent(Transform* wheel, float maxSteer, bool drive) {
-  GameObject* holder = gameObject().engine().CreateObject(wheel->gameObject().name + "WheelCollider");
-  holder->transform().SetParent(&transform(), true);
-  holder->transform().SetPositionAndRotation(wheel->position(), transform().rotation());
   WheelComponent result;
-  result.collider = holder->AddComponent<WheelCollider>();
+  result.collider = drivetrain::HangWheelCollider(transform(), *wheel, false);
   result.wheel = wheel;
   result.drive = drive;
   result.maxSteer = maxSteer;
-  result.startPos = holder->transform().localPosition();
+  result.startPos = result.collider->transform().localPosition();
   result.pos_y = result.startPos.y;
   return result;
 }
 
 namespace drivetrain {
+
+std::vector<float> EfficiencyTable() {
+  return {0.6f, 0.65f, 0.7f, 0.75f, 0.8f, 0.85f, 0.9f, 1.0f, 1.0f, 0.95f, 0.8f,
+          0.7f, 0.6f,  0.5f,  0.45f, 0.4f, 0.36f, 0.33f, 0.3f, 0.2f,  0.1f, 0.05f};
+}
 
 bool ShiftUp(int& currentGear, bool& neutral, bool automatic, int gearCount) {
   if (currentGear >= gearCount - 1) return false;
@@ -201,37 +185,39 @@ float Efficiency(const std::vector<float>& table, float step, float rpm) {
   return table[static_cast<std::size_t>(index)];
 }
 
-void ReadControls(const AIVehicle& record, Controls& c) {
+void ReadControls(const AIVehicle& record, float& accel, float& steer, bool& brake, bool& shift) {
   switch (record.vehicleStatus) {
     case VehicleStatus::Player:
       if (!GameControl::manager || GameControl::manager->controlMode == ControlMode::simple) {
-        c.steer = mathf::MoveTowards(c.steer, Input::GetAxis("btn_Scissor"), 0.1f);
-        c.accel = Input::GetAxis("Vertical");
-        c.brake = Input::GetButton("Jump");
-        c.shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
+        steer = mathf::MoveTowards(steer, Input::GetAxis("btn_Scissor"), 0.1f);
+        accel = Input::GetAxis("Vertical");
+        brake = Input::GetButton("Jump");
+        shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
       } else {
-        c.accel = GameControl::accelFwd != 0 ? GameControl::accelFwd : GameControl::accelBack;
-        c.steer = mathf::MoveTowards(c.steer, GameControl::steerAmount, 0.07f);
-        c.brake = GameControl::brake;
-        c.shift = GameControl::shift;
+        accel = GameControl::accelFwd != 0 ? GameControl::accelFwd : GameControl::accelBack;
+        steer = mathf::MoveTowards(steer, GameControl::steerAmount, 0.07f);
+        brake = GameControl::brake;
+        shift = GameControl::shift;
       }
       break;
     case VehicleStatus::AI:
-      c.accel = record.AIAccel;
-      c.steer = record.AISteer;
-      c.brake = record.AIBrake;
+      accel = record.AIAccel;
+      steer = record.AISteer;
+      brake = record.AIBrake;
       break;
     case VehicleStatus::EmptyOn:
-      c = Controls{};
+      accel = 0;
+      steer = 0;
+      brake = false;
+      shift = false;
       break;
     case VehicleStatus::EmptyOff:
       break;  // a parked vehicle keeps whatever it last had
   }
 }
 
-void FrameUpkeep(AIVehicle& record, AudioSource* engineSound, AudioSource* nitro, bool& off, const Gearbox& gearbox) {
-  const VehicleStatus status = record.vehicleStatus;
-  if (status == VehicleStatus::EmptyOff) {
+void MuteWhileParked(const AIVehicle& record, AudioSource* engineSound, AudioSource* nitro, bool& off) {
+  if (record.vehicleStatus == VehicleStatus::EmptyOff) {
     if (engineSound) engineSound->mute = true;
     if (nitro) nitro->mute = true;
   } else if (off) {
@@ -239,15 +225,48 @@ void FrameUpkeep(AIVehicle& record, AudioSource* engineSound, AudioSource* nitro
     if (nitro) nitro->mute = false;
     off = false;
   }
-  record.AIActive = status == VehicleStatus::AI;
-  if (status == VehicleStatus::Player) {
-    record.automaticGear = gearbox.automaticGear;
-    record.neutralGear = gearbox.neutral;
-    record.currentGear = gearbox.currentGear;
-    record.motorRPM = gearbox.motorRPM;
-    record.powerShift = gearbox.powerShift;
+}
+
+bool PlayerGearKeys(AIVehicle& record, bool automaticGear, bool neutral, int currentGear, float motorRPM,
+                    float powerShift, bool& up, bool& down) {
+  record.AIActive = record.vehicleStatus == VehicleStatus::AI;
+  if (record.vehicleStatus != VehicleStatus::Player) return false;
+  record.automaticGear = automaticGear;
+  record.neutralGear = neutral;
+  record.currentGear = currentGear;
+  record.motorRPM = motorRPM;
+  record.powerShift = powerShift;
+  if (automaticGear) return false;
+  up = Input::GetKeyDown(KeyCode::PageUp);
+  down = Input::GetKeyDown(KeyCode::PageDown);
+  return true;
+}
+
+// The drive models' speed figure per m/s of body speed.
+static constexpr float kSpeedFactor = 2.7f;
+
+float SpeedFigure(const Rigidbody& body) { return mathf::Magnitude(body.velocity()) * kSpeedFactor; }
+
+void BrakeAndSlip(WheelCollider& col, bool back, bool brake, float accel, float speed, const BrakeRule& rule,
+                  float& slip, float& wantedRPM, float& rotation, float& w_rotate) {
+  if (brake || accel < 0) {
+    const bool handbrakeOnly = brake && accel >= 0;
+    if (handbrakeOnly && !back) return;
+    if (brake && accel > 0)
+      slip = mathf::Lerp(slip, rule.handbrakeSlip, accel * 0.01f);
+    else
+      slip = mathf::Lerp(slip, 1, speed > 1 ? 0.002f : 0.02f);
+    wantedRPM = 0;
+    col.brakeTorque = rule.brakePower;
+    rotation = w_rotate;
+  } else {
+    col.brakeTorque = rule.coastTorque;
+    slip = mathf::Lerp(slip, rule.releasedSlip, 0.02f);
+    w_rotate = rotation;
   }
 }
+
+float SpinAngle(float rotation, float rpm, float dt) { return mathf::Repeat(rotation + dt * rpm * 360.0f / 60.0f, 360.0f); }
 
 void SurfaceEffect(GameObject* effect, const WheelCollider& collider, const std::vector<HitGround>& grounds,
                    bool brake, float speed, float rollingVolume) {
@@ -307,25 +326,69 @@ void DriveWheel(WheelCollider& col, float wheelTorque, float wantedRPM, bool cut
   }
 }
 
+float SteerLock(float steer, float maxSteer, float speed, float maxSteerAngle) {
+  return steer * maxSteer / mathf::Clamp(speed / maxSteerAngle, 1.0f, maxSteerAngle);
+}
+
+void EngineSound(AudioSource& engineSound, float motorRPM, float idleRPM, float shiftUpRPM, float accel,
+                 float volumeBase) {
+  engineSound.pitch = mathf::Clamp((motorRPM - idleRPM) / (shiftUpRPM - idleRPM) * 0.5f + 0.6f, 0.0f, 10.0f);
+  engineSound.volume = mathf::MoveTowards(engineSound.volume, std::fabs(accel) + volumeBase, 0.01f);
+}
+
+bool StartsOff(AIVehicle* record, const Ref<AudioSource>& horn,
+               std::initializer_list<const std::vector<Ref<Light>>*> lights) {
+  if (horn && record) record->horn = horn;
+  if (!record || record->vehicleStatus != VehicleStatus::EmptyOff) return false;
+  for (const auto* list : lights)
+    for (const auto& light : *list)
+      if (light) light->SetEnabled(false);
+  return true;
+}
+
+WheelCollider* HangWheelCollider(Transform& vehicle, const Transform& wheel, bool centred) {
+  GameObject* holder = vehicle.gameObject().engine().CreateObject(wheel.gameObject().name + "WheelCollider");
+  holder->transform().SetParent(&vehicle, true);
+  holder->transform().SetPositionAndRotation(wheel.position(), vehicle.rotation());
+  if (centred) {
+    Vector3 local = holder->transform().localPosition();
+    local.x = 0;
+    holder->transform().SetLocalPosition(local);
+  }
+  return holder->AddComponent<WheelCollider>();
+}
+
+void SetSuspension(WheelCollider& col, float distance, float springs, float dampers, float radius, float weight) {
+  col.suspensionDistance = distance;
+  col.suspensionSpring.spring = springs;
+  col.suspensionSpring.damper = dampers;
+  col.radius = radius;
+  col.mass = weight;
+}
+
+GameObject* AttachSurfaceEffect(const Prefab& effect, WheelCollider& collider) {
+  Transform& holder = collider.transform();
+  return Instantiate(effect, holder.position(), holder.rotation(), &holder);
+}
+
+bool CrashOrWater(const Collision& collision, AudioSource* crash, const Rigidbody* body, float loudest) {
+  if (crash && !crash->isPlaying()) {
+    const float hardness = body ? mathf::Magnitude(body->velocity()) / 10 : 0;
+    crash->volume = mathf::Clamp(hardness, 0.1f, loudest);
+    crash->Play();
+  }
+  if (collision.collider && collision.collider->CompareTag("Water")) {
+    SceneManager::LoadScene(SceneManager::GetActiveScene().name);  // the level starts over
+    return true;
+  }
+  return false;
+}
+
 }  // namespace drivetrain
 
-void VehicleControl::ShiftUp() {
-  const float now = Time::timeSinceLevelLoad();
-  if (now < shiftDelay) return;
-  if (!drivetrain::ShiftUp(currentGear, NeutralGear, carSetting.automaticGear,
-                           static_cast<int>(carSetting.gears.size())))
-    return;
-  shiftDelay = now + 1.0f;
-  shiftTime = 1.5f;
-}
+void VehicleControl::ShiftUp() { drivetrain::TimedShiftUp(*this, carSetting, 1.5f); }
 
-void VehicleControl::ShiftDown() {
-  const float now = Time::timeSinceLevelLoad();
-  if (now < shiftDelay) return;
-  if (!drivetrain::ShiftDown(currentGear, NeutralGear, carSetting.automaticGear)) return;
-  shiftDelay = now + 0.1f;
-  shiftTime = 2.0f;
-}
+void VehicleControl::ShiftDown() { drivetrain::TimedShiftDown(*this, carSetting); }
 
 float VehicleControl::NextMotorRPM(float wheelRpm) const {
   return drivetrain::NextMotorRPM(motorRPM, wheelRpm, carSetting.gears[static_cast<std::size_t>(currentGear)]);
@@ -337,12 +400,7 @@ float VehicleControl::EfficiencyAt(float rpm) const {
 
 void VehicleControl::Update() {
   if (!AIVScript) return;
-  drivetrain::FrameUpkeep(*AIVScript, carSounds.IdleEngine.Get(), carSounds.nitro.Get(), carOff,
-                          {carSetting.automaticGear, NeutralGear, currentGear, motorRPM, powerShift});
-  if (AIVScript->vehicleStatus == VehicleStatus::Player && !carSetting.automaticGear) {
-    if (Input::GetKeyDown(KeyCode::PageUp)) ShiftUp();
-    if (Input::GetKeyDown(KeyCode::PageDown)) ShiftDown();
-  }
+  drivetrain::FrameUpkeep(*this, carSetting, carSounds.IdleEngine.Get(), carSounds.nitro.Get(), carOff);
 }
 
 static void StepLight(Light* light, bool on) {
@@ -357,41 +415,25 @@ void VehicleControl::FixedUpdate() {
   const CarSetting& cs = carSetting;
 
   // 1. Speed, and the grip a sudden loss of speed costs.
-  speed = mathf::Magnitude(myRigidbody->velocity()) * kSpeedFactor;
+  speed = drivetrain::SpeedFigure(*myRigidbody);
   AIVScript->vehicleSpeed = speed;
   if (speed < lastSpeed - 10 && slip < 10) slip = lastSpeed / 15;
   lastSpeed = speed;
   if (slip2 != 0) slip2 = mathf::MoveTowards(slip2, 0, 0.1f);
   myRigidbody->SetCenterOfMass(cs.shiftCentre);
 
-  // 2. Inputs from whoever is at the wheel.
+  // 2. Inputs from whoever is at the wheel; a car with no driven axle does not go.
   const bool drivable = carWheels.wheels.frontWheelDrive || carWheels.wheels.backWheelDrive;
-  if (AIVScript->vehicleStatus != VehicleStatus::Player || drivable) {
-    drivetrain::Controls controls{accel, steer, brake, shift};
-    drivetrain::ReadControls(*AIVScript, controls);
-    accel = controls.accel;
-    steer = controls.steer;
-    brake = controls.brake;
-    shift = controls.shift;
-  }
+  if (AIVScript->vehicleStatus != VehicleStatus::Player || drivable)
+    drivetrain::ReadControls(*AIVScript, accel, steer, brake, shift);
   if (!drivable) accel = 0;
 
   // 3. The steering-wheel model.
   if (cs.carSteer)
     cs.carSteer->SetLocalEulerAngles(Vector3(steerCurAngle.x, steerCurAngle.y, steerCurAngle.z + steer * -120));
 
-  // 4. Automatic gearbox: the first rule whose gear and throttle match is the only one looked at.
-  if (cs.automaticGear) {
-    if (currentGear == 1 && accel < 0) {
-      if (speed < 5) ShiftDown();
-    } else if (currentGear == 0 && accel > 0) {
-      if (speed < 5) ShiftUp();
-    } else if (motorRPM > cs.shiftUpRPM && accel > 0 && speed > 10 && !brake) {
-      ShiftUp();
-    } else if (motorRPM < cs.shiftDownRPM && currentGear >= 2) {
-      ShiftDown();
-    }
-  }
+  // 4. Automatic gearbox.
+  drivetrain::AutomaticGearbox(*this, cs, 5);
 
   // 5. Reversing: in reverse, pulling back drives and pushing forward brakes.
   if (speed < 1) Backward = true;
@@ -411,43 +453,24 @@ void VehicleControl::FixedUpdate() {
   }
 
   // 7. What the throttle asks of the engine.
-  wantedRPM = 5500 * accel * 0.1f + wantedRPM * 0.9f;
+  wantedRPM = drivetrain::WantedRPM(wantedRPM, accel);
 
   // 8. First wheel pass.
   float rpmSum = 0;
   int driven = 0;
+  // Released, the car's tyres settle to their grip by speed, looser with the steering above 100;
+  // the engine brake holds every wheel at zero throttle and in neutral.
+  const drivetrain::BrakeRule brakeRule{cs.brakePower, 5, (accel == 0 || NeutralGear) ? 1000.0f : 0.0f,
+                                        speed <= 0 ? 0.01f : speed <= 100 ? 1.5f : std::fabs(steer) + 1};
   for (std::size_t i = 0; i < wheels.size(); ++i) {
     WheelComponent& w = wheels[i];
     WheelCollider& col = *w.collider;
-    const bool back = i >= 2;
 
     if (w.drive) {
-      if (NeutralGear)
-        rpmSum += cs.idleRPM * accel;
-      else if (brake && currentGear <= 1)
-        rpmSum += accel * cs.idleRPM;
-      else
-        rpmSum += col.rpm();
+      rpmSum += drivetrain::WheelRevolutions(*this, cs, 1, col.rpm());
       driven++;
     }
-
-    const bool handbrakeOnly = brake && accel >= 0;
-    if (brake || accel < 0) {
-      if (!handbrakeOnly || back) {
-        if (brake && accel > 0)
-          slip = mathf::Lerp(slip, 5, accel * 0.01f);
-        else
-          slip = mathf::Lerp(slip, 1, speed > 1 ? 0.002f : 0.02f);
-        wantedRPM = 0;
-        col.brakeTorque = cs.brakePower;
-        w.rotation = w_rotate;
-      }
-    } else {
-      col.brakeTorque = (accel == 0 || NeutralGear) ? 1000.0f : 0.0f;
-      const float target = speed <= 0 ? 0.01f : speed <= 100 ? 1.5f : std::fabs(steer) + 1;
-      slip = mathf::Lerp(slip, target, 0.02f);
-      w_rotate = w.rotation;
-    }
+    drivetrain::BrakeAndSlip(*this, w, i >= 2, brakeRule);
 
     // Grip: the more the car slides, the less the tyres hold.
     const float grip = cs.stiffness / (slip + slip2);
@@ -470,7 +493,7 @@ void VehicleControl::FixedUpdate() {
     // The visible wheel spins, follows the steering and rides the suspension.
     if (!w.wheel) continue;
     Transform& model = *w.wheel;
-    w.rotation = mathf::Repeat(w.rotation + dt * col.rpm() * 360.0f / 60.0f, 360.0f);
+    w.rotation = drivetrain::SpinAngle(w.rotation, col.rpm(), dt);
     w.rotation2 = mathf::Lerp(w.rotation2, col.steerAngle, 0.1f);
     model.SetLocalEulerAngles(Vector3(w.rotation, w.rotation2, 0));
     Vector3 local = model.localPosition();
@@ -489,41 +512,24 @@ void VehicleControl::FixedUpdate() {
   }
 
   // 9. Engine speed from the driven wheels, then the torque of this step.
-  if (driven >= 2) rpmSum /= static_cast<float>(driven);
-  motorRPM = NextMotorRPM(rpmSum);
-  const float ratio = cs.gears[static_cast<std::size_t>(currentGear)];
-  const float wheelTorque = curTorque * ratio * EfficiencyAt(motorRPM);
+  const float wheelTorque = drivetrain::EngineTorque(*this, cs, rpmSum, driven);
 
   // 10. Second wheel pass: motor torque under the speed limit, then steering.
   for (WheelComponent& w : wheels) {
     WheelCollider& col = *w.collider;
-    if (w.drive)
-      drivetrain::DriveWheel(col, wheelTorque, wantedRPM, brake || accel == 0 || NeutralGear, speed,
-                             currentGear >= 1 ? cs.LimitForwardSpeed : cs.LimitBackwardSpeed);
+    if (w.drive) drivetrain::DriveWheel(*this, cs, col, wheelTorque);
     if (brake || slip2 > 2)
       col.steerAngle = mathf::Lerp(col.steerAngle, steer * w.maxSteer, 0.02f);
     else
-      col.steerAngle = steer * w.maxSteer / mathf::Clamp(speed / cs.maxSteerAngle, 1.0f, cs.maxSteerAngle);
+      col.steerAngle = drivetrain::SteerLock(steer, w.maxSteer, speed, cs.maxSteerAngle);
   }
 
   // 11. Engine sound.
-  if (AIVScript->vehicleStatus != VehicleStatus::EmptyOff && carSounds.IdleEngine) {
-    AudioSource& engineSound = *carSounds.IdleEngine;
-    engineSound.pitch = mathf::Clamp((motorRPM - cs.idleRPM) / (cs.shiftUpRPM - cs.idleRPM) * 0.5f + 0.6f, 0.0f, 10.0f);
-    engineSound.volume = mathf::MoveTowards(engineSound.volume, std::fabs(accel) + 0.2f, 0.01f);
-  }
+  drivetrain::EngineSound(*this, cs, carSounds.IdleEngine.Get(), 0.2f);
 }
 
 void VehicleControl::OnCollisionEnter(const Collision& collision) {
-  if (carSounds.crash && !carSounds.crash->isPlaying()) {
-    const float hardness = myRigidbody ? mathf::Magnitude(myRigidbody->velocity()) / 10 : 0;
-    carSounds.crash->volume = mathf::Clamp(hardness, 0.1f, 0.5f);
-    carSounds.crash->Play();
-  }
-  if (collision.collider && collision.collider->CompareTag("Water")) {
-    SceneManager::LoadScene(SceneManager::GetActiveScene().name);  // the level starts over
-    return;
-  }
+  if (drivetrain::CrashOrWater(collision, carSounds.crash.Get(), myRigidbody.Get(), 0.5f)) return;
   if (!collision.transform) return;
   if (VehicleControl* other = collision.transform->root()->gameObject().GetComponent<VehicleControl>()) {
     other->slip2 = mathf::Clamp(mathf::Magnitude(collision.relativeVelocity), 0.0f, 10.0f);
