@@ -56,25 +56,25 @@ void DriveVehicle::OnTriggerStay(Collider& other) {
   if (!asked) return;
   const bool newVisit = !gettingOnCar && !gettingOnBike;
   GameObject& root = other.transform().root()->gameObject();
-  if (CarComponents* car = root.GetComponent<CarComponents>()) {
-    carComponents = car;
+  CarComponents* car = root.GetComponent<CarComponents>();
+  BikeComponents* bike = car ? nullptr : root.GetComponent<BikeComponents>();
+  if (car || bike) {
     m_AIVehicle = root.GetComponent<AIVehicle>();
+    gettingOnCar = car != nullptr;
+    gettingOnBike = bike != nullptr;
+    ShowGetInButton(false);
+  }
+  if (car) {
+    carComponents = car;
     m_VehicleControl = root.GetComponent<VehicleControl>();
     door = car->door;
     handleTrigger = car->handleTrigger;
     sitPoint = car->sitPoint;
-    gettingOnCar = true;
-    gettingOnBike = false;
-    ShowGetInButton(false);
-  } else if (BikeComponents* bike = root.GetComponent<BikeComponents>()) {
+  } else if (bike) {
     bikeComponents = bike;
-    m_AIVehicle = root.GetComponent<AIVehicle>();
     m_BikeControl = root.GetComponent<BikeControl>();
     handleTrigger = bike->handleTrigger;
     sitPoint = bike->sitPoint;
-    gettingOnBike = true;
-    gettingOnCar = false;
-    ShowGetInButton(false);
   }
   // With the keyboard, F is the get-in button: the bridge then hands the active-player role
   // to the vehicle as it does for an on-screen press (which has already made its request).
@@ -173,6 +173,36 @@ void DriveVehicle::StandUp() {
   transform().SetEulerAngles(Vector3(0, heading, 0));
 }
 
+// Idle: the character takes its place on the vehicle (so it moves with it) and walks to
+// the handle; there the visit's clip starts.
+bool DriveVehicle::WalkToHandle(const char* statusParameter, const char* driveParameter, const char* state) {
+  transform().SetParent(sitPoint.Get(), true);
+  ComponentsStatus(false);
+  if (!MoveTo(*handleTrigger)) return false;
+  RestartClip();
+  if (m_Animator) {
+    m_Animator->SetFloat(statusParameter, 1);
+    m_Animator->SetBool(driveParameter, true);
+    m_Animator->Play(state, 0, 0.0f);
+  }
+  return true;
+}
+
+// The next step of the visit: its status value, and its clip from the start.
+void DriveVehicle::NextStep(const char* statusParameter, float status) {
+  if (m_Animator) m_Animator->SetFloat(statusParameter, status);
+  RestartClip();
+}
+
+// Seated: once the seat clip has played, a request to leave starts the way out and leaves
+// the engine running.
+bool DriveVehicle::GetUp(const char* statusParameter, float status) {
+  if (ClipProgress() < 1 || !LeaveRequested()) return false;
+  NextStep(statusParameter, status);
+  if (m_AIVehicle) m_AIVehicle->vehicleStatus = VehicleStatus::EmptyOn;
+  return true;
+}
+
 void DriveVehicle::CarSequence() {
   if (!carComponents || !handleTrigger || !sitPoint) return;
   const float t = ClipProgress();
@@ -180,15 +210,7 @@ void DriveVehicle::CarSequence() {
   AudioSource* closeDoor = m_VehicleControl ? m_VehicleControl->carSounds.closeDoor.Get() : nullptr;
   switch (playerCarStatus) {
     case PlayerCarStatus::Idle:
-      transform().SetParent(sitPoint.Get(), true);
-      ComponentsStatus(false);
-      if (MoveTo(*handleTrigger)) {
-        RestartClip();
-        if (m_Animator) {
-          m_Animator->SetFloat("CarStatus", 1);
-          m_Animator->SetBool("DriveCar", true);
-          m_Animator->Play("Drive Car", 0, 0.0f);
-        }
+      if (WalkToHandle("CarStatus", "DriveCar", "Drive Car")) {
         if (openDoor) openDoor->Play();
         playerCarStatus = PlayerCarStatus::OpenDoor;
       }
@@ -196,8 +218,7 @@ void DriveVehicle::CarSequence() {
     case PlayerCarStatus::OpenDoor:
       if (t > 0.6f) SwingDoor(45, 300);
       if (t >= 1) {
-        if (m_Animator) m_Animator->SetFloat("CarStatus", 2);
-        RestartClip();
+        NextStep("CarStatus", 2);
         playerCarStatus = PlayerCarStatus::inCar;
       }
       break;
@@ -209,26 +230,21 @@ void DriveVehicle::CarSequence() {
         transform().SetLocalRotation(mathf::RotateTowards(transform().localRotation(), mathf::Identity(),
                                                           500 * Time::deltaTime()));
       if (t >= 1) {
-        if (m_Animator) m_Animator->SetFloat("CarStatus", 3);
-        RestartClip();
+        NextStep("CarStatus", 3);
         playerCarStatus = PlayerCarStatus::RollDoor;
       }
       break;
     case PlayerCarStatus::RollDoor:
       if (t > 0.5f) SwingDoor(0, 250);
       if (t >= 1) {
-        if (m_Animator) m_Animator->SetFloat("CarStatus", 4);
-        RestartClip();
+        NextStep("CarStatus", 4);
         if (closeDoor) closeDoor->Play();
         playerCarStatus = PlayerCarStatus::Sit;
       }
       break;
     case PlayerCarStatus::Sit:
       SitDown(*carComponents->transform().root(), carComponents->cameraViewSetting);
-      if (t >= 1 && LeaveRequested()) {
-        if (m_Animator) m_Animator->SetFloat("CarStatus", 5);
-        RestartClip();
-        if (m_AIVehicle) m_AIVehicle->vehicleStatus = VehicleStatus::EmptyOn;
+      if (GetUp("CarStatus", 5)) {
         if (openDoor) openDoor->Play();
         playerCarStatus = PlayerCarStatus::OutCar;
       }
@@ -239,8 +255,7 @@ void DriveVehicle::CarSequence() {
       else if (t > 0.1f)
         SwingDoor(45, 250);
       if (t >= 1) {
-        if (m_Animator) m_Animator->SetFloat("CarStatus", 6);
-        RestartClip();
+        NextStep("CarStatus", 6);
         playerCarStatus = PlayerCarStatus::CloseDoor;
       }
       break;
@@ -264,35 +279,19 @@ void DriveVehicle::BikeSequence() {
   const float t = ClipProgress();
   switch (playerBikeStatus) {
     case PlayerBikeStatus::Idle:
-      transform().SetParent(sitPoint.Get(), true);
-      ComponentsStatus(false);
-      if (MoveTo(*handleTrigger)) {
-        RestartClip();
-        if (m_Animator) {
-          m_Animator->SetFloat("BikeStatus", 1);
-          m_Animator->SetBool("DriveBike", true);
-          m_Animator->Play("Drive Bike", 0, 0.0f);
-        }
-        playerBikeStatus = PlayerBikeStatus::GettingOn;
-      }
+      if (WalkToHandle("BikeStatus", "DriveBike", "Drive Bike")) playerBikeStatus = PlayerBikeStatus::GettingOn;
       break;
     case PlayerBikeStatus::GettingOn:
       bikeComponents->driving = false;
       if (t > 0.4f) MoveTo(*sitPoint);
       if (t >= 1) {
-        if (m_Animator) m_Animator->SetFloat("BikeStatus", 2);
-        RestartClip();
+        NextStep("BikeStatus", 2);
         playerBikeStatus = PlayerBikeStatus::Sit;
       }
       break;
     case PlayerBikeStatus::Sit:
       SitDown(*bikeComponents->transform().root(), bikeComponents->cameraViewSetting);
-      if (t >= 1 && LeaveRequested()) {
-        if (m_Animator) m_Animator->SetFloat("BikeStatus", 3);
-        RestartClip();
-        if (m_AIVehicle) m_AIVehicle->vehicleStatus = VehicleStatus::EmptyOn;
-        playerBikeStatus = PlayerBikeStatus::GettingOff;
-      }
+      if (GetUp("BikeStatus", 3)) playerBikeStatus = PlayerBikeStatus::GettingOff;
       break;
     case PlayerBikeStatus::GettingOff:
       BecomeActivePlayerOnFoot();

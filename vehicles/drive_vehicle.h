@@ -59,6 +59,9 @@ class DriveVehicle : public Behaviour {
  private:
   void CarSequence();
   void BikeSequence();
+  bool WalkToHandle(const char* statusParameter, const char* driveParameter, const char* state);
+  void NextStep(const char* statusParameter, float status);
+  bool GetUp(const char* statusParameter, float status);
   float ClipProgress() const;
   void RestartClip();
   // Steps toward the point; true once there.
