@@ -186,7 +186,7 @@ class Builder {
 
     static const std::set<std::string> keys = {"id",    "name",       "tag",      "layer",  "active", "position",
                                                "rotation", "scale",   "components", "children", "prefab",
-                                               "override", "note"};
+                                               "override", "note",  "parent"};
     for (auto& [key, value] : j.items())
       if (!keys.count(key)) ctx.Fail("unknown key \"" + key + "\"");
 
@@ -259,6 +259,7 @@ class Builder {
       if (!j["children"].is_array()) ctx.Fail("\"children\" must be a list");
       for (auto& child : j["children"]) BuildObject(child, &go->transform(), ctx, scope);
     }
+    if (j.contains("parent")) PlaceUnder(j["parent"], *go, parent != nullptr, ctx);
     if (j.contains("active")) {
       ctx.field = "active";
       bool active = true;
@@ -266,6 +267,26 @@ class Builder {
       go->SetActive(active);
     }
     return go;
+  }
+
+  // A top-level object of one file may sit under an object of another ("parent": "#hud"),
+  // so a fragment can add a panel to a canvas it does not own. The move waits until every
+  // object of the load exists; the local pose stays as written.
+  void PlaceUnder(const json& reference, GameObject& go, bool nested, LoadContext ctx) {
+    ctx.field = "parent";
+    if (nested) ctx.Fail("only a top-level object takes \"parent\"; a child already has one");
+    if (!reference.is_string() || reference.get<std::string>().rfind('#', 0) != 0)
+      detail::Expected(ctx, "a reference \"#id\"", reference);
+    const std::string ref = reference.get<std::string>();
+    GameObject* object = &go;
+    ctx.Defer([object, ref, ctx] {
+      std::string typeName;
+      GameObject* target = ctx.ResolveObject(ref, &typeName);
+      if (!typeName.empty()) ctx.Fail("a parent is an object \"#id\", not a component");
+      if (target->transform().IsChildOf(object->transform()) || target == object)
+        ctx.Fail("\"" + ref + "\" is this object or inside it");
+      object->transform().SetParent(&target->transform(), false);
+    });
   }
 
   Engine& engine_;

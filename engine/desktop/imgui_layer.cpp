@@ -11,6 +11,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/input/pointer_controls.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/ui_system.h"
 #include "engine/platform/ad_network.h"
 
 namespace cc {
@@ -73,10 +75,12 @@ void Corners(const Rect& r, Vector2 pivot, float degrees, ImVec2 out[4]) {
 
 }  // namespace
 
-KitView CollectKit(const Engine& engine) {
+KitView CollectKit(Engine& engine) {
   KitView kit;
+  UISystem* ui = engine.FindSystem<UISystem>();
   for (const auto& object : engine.objects()) {
     if (!object->activeInHierarchy()) continue;
+    if (Canvas* canvas = object->GetComponentInParent<Canvas>(); canvas && ui && !ui->IsShown(*canvas)) continue;
     if (const TouchJoystick* stick = object->GetComponent<TouchJoystick>(); stick && stick->enabled())
       kit.sticks.push_back({stick->centre, stick->movementRange, stick->KnobOffset()});
     if (const TouchPad* pad = object->GetComponent<TouchPad>(); pad && pad->enabled())

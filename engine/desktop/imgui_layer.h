@@ -37,8 +37,9 @@ struct KitView {
   std::vector<KitStickView> sticks;
   std::vector<KitAreaView> areas;
 };
-// The live on-screen controls of the engine's scene.
-KitView CollectKit(const Engine& engine);
+// The live on-screen controls of the engine's scene. A control inside a canvas shows only
+// while that canvas does (the HUD sent away during a cut-scene takes its stick with it).
+KitView CollectKit(Engine& engine);
 
 // What the platform services put on screen, with how the minimap turns.
 struct DesktopOverlay : PlatformOverlay {

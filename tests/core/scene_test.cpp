@@ -165,6 +165,19 @@ TEST_F(Scenes, BindingWithoutComponentShowsAndHidesTheObject) {
   EXPECT_FALSE(hud->activeSelf());
 }
 
+// A fragment adds a panel to a canvas another file owns; the panel keeps its local pose and
+// wakes with the scene.
+TEST_F(Scenes, TopLevelObjectPlacedUnderAnObjectOfAnotherFile) {
+  dir.Write("s.json", R"({"include": ["panel.json"], "objects": [{"id": "hud", "name": "Hud", "position": [10, 0, 0]}]})");
+  dir.Write("panel.json", R"({"objects": [{"name": "Panel", "parent": "#hud", "position": [1, 2, 3],
+                                           "components": [{"type": "Widget"}]}]})");
+  SceneFile::Load(*engine, "s.json");
+  GameObject* panel = GameObject::Find("Hud/Panel");
+  ASSERT_TRUE(panel);
+  EXPECT_FLOAT_EQ(panel->transform().position().x, 11);
+  EXPECT_FLOAT_EQ(panel->transform().localPosition().y, 2);
+}
+
 // Each broken file stops the load with one line naming file, object path and field.
 TEST_F(Scenes, BrokenFilesNameFileObjectAndField) {
   struct Case {
@@ -198,6 +211,10 @@ TEST_F(Scenes, BrokenFilesNameFileObjectAndField) {
       {R"({"objects": [{"name": "A", "components": [{"type": "Widget", "tuning": {"topSped": 1}}]}]})",
        "b.json: A: Widget.tuning.topSped: unknown field"},
       {R"({"objects": [{"name": "A", "layer": 40}]})", "b.json: A: layer: a layer is 0 to 31"},
+      {R"({"objects": [{"name": "A", "parent": "#ghost"}]})", "b.json: A: parent: unknown reference \"#ghost\""},
+      {R"({"objects": [{"id": "a", "name": "A", "children": [{"name": "B", "parent": "#a"}]}]})",
+       "b.json: A/B: parent: only a top-level object takes \"parent\"; a child already has one"},
+      {R"({"objects": [{"id": "a", "name": "A", "parent": "#a"}]})", "b.json: A: parent: \"#a\" is this object or inside it"},
       {R"({"objects": [{"name": "A", "colour": 1}]})", "b.json: A: unknown key \"colour\""},
       {R"({"objects": [{"id": "a", "name": "A"}, {"id": "a", "name": "B"}]})",
        "b.json: B: id: id \"a\" is used twice"},

@@ -7,11 +7,13 @@
 #include <functional>
 
 #include "engine/core/engine.h"
+#include "engine/desktop/imgui_layer.h"
 #include "engine/desktop/touch_pointer.h"
 #include "engine/input/cross_platform_input_manager.h"
 #include "engine/input/input_system.h"
 #include "engine/input/pointer_controls.h"
 #include "engine/input/sdl_input_feed.h"
+#include "engine/ui/canvas.h"
 
 namespace cc {
 namespace {
@@ -169,6 +171,22 @@ TEST(InputPaths, LiftingTheFingerLetsTheStickGo) {
   rig.Send(Finger(SDL_FINGERUP, 1, 300, 500));
   rig.engine.RunFrames(2);
   EXPECT_EQ(CrossPlatformInputManager::GetAxisRaw("Horizontal"), 0);
+}
+
+// A stick inside a canvas sent to another display (the HUD during a cut-scene) is not drawn;
+// one outside any canvas still is.
+TEST(InputPaths, AStickGoesAwayWithItsCanvas) {
+  Rig rig;
+  GameObject* hud = rig.engine.CreateObject("Hud");
+  auto* canvas = hud->AddComponent<Canvas>();
+  GameObject* inner = rig.engine.CreateObject("HudStick", &hud->transform());
+  inner->AddComponent<TouchJoystick>()->centre = {900, 500};
+  rig.engine.RunFrames(1);
+  EXPECT_EQ(CollectKit(rig.engine).sticks.size(), 2u);
+  canvas->targetDisplay = 3;
+  const KitView kit = CollectKit(rig.engine);
+  ASSERT_EQ(kit.sticks.size(), 1u);
+  EXPECT_EQ(kit.sticks[0].centre.x, 200);
 }
 
 }  // namespace
