@@ -80,11 +80,14 @@ KitView CollectKit(Engine& engine) {
   UISystem* ui = engine.FindSystem<UISystem>();
   for (const auto& object : engine.objects()) {
     if (!object->activeInHierarchy()) continue;
+    const TouchJoystick* stick = object->GetComponent<TouchJoystick>();
+    const TouchPad* pad = object->GetComponent<TouchPad>();
+    if (stick && !stick->enabled()) stick = nullptr;
+    if (pad && !pad->enabled()) pad = nullptr;
+    if (!stick && !pad) continue;
     if (Canvas* canvas = object->GetComponentInParent<Canvas>(); canvas && ui && !ui->IsShown(*canvas)) continue;
-    if (const TouchJoystick* stick = object->GetComponent<TouchJoystick>(); stick && stick->enabled())
-      kit.sticks.push_back({stick->centre, stick->movementRange, stick->KnobOffset()});
-    if (const TouchPad* pad = object->GetComponent<TouchPad>(); pad && pad->enabled())
-      kit.areas.push_back({pad->areaOrigin, pad->areaSize});
+    if (stick) kit.sticks.push_back({stick->centre, stick->movementRange, stick->KnobOffset()});
+    if (pad) kit.areas.push_back({pad->areaOrigin, pad->areaSize});
   }
   return kit;
 }
