@@ -1,6 +1,7 @@
 #pragma once
 // Bullet-side records of the physics world. Only the physics sources include this.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -33,6 +34,9 @@ inline glm::quat ToGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q
 // Bullet hooks leave anybody else's objects alone.
 inline constexpr int kOwnTag = 0x43435048;
 enum ObjectKind : int { kKindBody = 1, kKindCollider = 2 };
+
+inline bool IsOwn(const btCollisionObject* o) { return o && o->getUserIndex2() == kOwnTag; }
+inline bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 struct WorldImpl;
 struct BodyRec;
@@ -148,7 +152,11 @@ struct PairRec {
   glm::vec3 relativeVelocity{0.0f};
 };
 
-class OverlapFilter;
+// Lets a pair through the broadphase only where bodies, triggers and layers allow.
+class OverlapFilter : public btOverlapFilterCallback {
+ public:
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
 
 struct WorldImpl {
   WorldImpl();
@@ -201,6 +209,9 @@ struct WorldImpl {
   void PreTick(float dt);
   void CollectContacts();
 };
+
+// Points Bullet's filters and callbacks at our records (bullet_hooks.cpp).
+void InstallBulletHooks(WorldImpl& world);
 
 struct WheelSolver {
   // Runs every wheel of one body for a step of dt seconds.
