@@ -2,6 +2,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
+#include "engine/core/layers.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/nav/nav_mesh_agent.h"
@@ -24,10 +25,19 @@ static const auto registration = Register<TagDetector>("TagDetector")
                                      .Method("Disable", &TagDetector::Disable)
                                      .Method("DisableKinematic", &TagDetector::DisableKinematic);
 
-static constexpr int kRobotLayer = 16;
-static constexpr int kRunnerLayer = 17;
-static constexpr int kPedestrianLayer = 19;
-static constexpr int kCashLayer = 21;
+namespace {
+// The layers the detector tells apart.
+struct DetectorLayers {
+  int robot = Layers::Get("Robot");
+  int runner = Layers::Get("Runner");
+  int civilian = Layers::Get("Civilian");
+  int cash = Layers::Get("Cash");
+};
+const DetectorLayers& Layer() {
+  static const DetectorLayers layers;
+  return layers;
+}
+}  // namespace
 
 GameObject* TagDetector::Vehicle() const {
   return GameManager::instance ? GameManager::instance->activePlayer.Get() : nullptr;
@@ -55,12 +65,12 @@ void TagDetector::OnCollisionEnter(const Collision& collision) {
     if (director) director->UpdatePlayerHealth();
     Destroy(&other);
   }
-  if (other.layer != kRunnerLayer && other.layer != kRobotLayer) return;
+  if (other.layer != Layer().runner && other.layer != Layer().robot) return;
   VehicleControl* car = GetComponent<VehicleControl>();
   BikeControl* bike = car ? nullptr : GetComponent<BikeControl>();
   if (!car && !bike) return;
   const float speed = car ? car->speed : bike->speed;
-  if (other.layer == kRunnerLayer) {
+  if (other.layer == Layer().runner) {
     if (float damage = RunnerDamage(speed); damage > 0)
       if (SpookyRunner* runner = other.GetComponent<SpookyRunner>()) runner->ReduceEnemyHealth(damage);
   } else if (float damage = RobotDamage(car != nullptr, speed); damage > 0) {
@@ -77,10 +87,10 @@ static void SetPedestrianAwake(GameObject& pedestrian, bool awake) {
 void TagDetector::OnTriggerEnter(Collider& otherCollider) {
   GameObject& other = otherCollider.gameObject();
   GameManager* director = GameManager::instance.Get();
-  if (other.layer == kCashLayer) {
+  if (other.layer == Layer().cash) {
     Destroy(&other);
     if (director && director->uiManRef) director->uiManRef->AddCivilianKillCash(deadCashAmt);
-  } else if (other.layer == kPedestrianLayer) {
+  } else if (other.layer == Layer().civilian) {
     SetPedestrianAwake(other, true);
   }
 
@@ -116,7 +126,7 @@ void TagDetector::OnTriggerEnter(Collider& otherCollider) {
 
 void TagDetector::OnTriggerExit(Collider& otherCollider) {
   GameObject& other = otherCollider.gameObject();
-  if (other.layer == kPedestrianLayer) SetPedestrianAwake(other, false);
+  if (other.layer == Layer().civilian) SetPedestrianAwake(other, false);
 }
 
 void TagDetector::Disable() {

@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/layers.h"
 #include "engine/core/registry.h"
 #include "engine/physics/collider.h"
 #include "hostiles/civilians_ai.h"
@@ -13,9 +14,13 @@ static const auto registration = Register<MeleeCombat>("MeleeCombat")
                                      .Field("meleeAttackDamageAmt", &MeleeCombat::meleeAttackDamageAmt)
                                      .Field("kickHit_SFX", &MeleeCombat::kickHit_SFX);
 
+
 namespace {
-constexpr int kCivilianLayer = 19;
+int CivilianLayer() {
+  static const int layer = Layers::Get("Civilian");
+  return layer;
 }
+}  // namespace
 
 void MeleeCombat::OnTriggerEnter(Collider& other) {
   GameObject& struck = other.gameObject();
@@ -25,7 +30,7 @@ void MeleeCombat::OnTriggerEnter(Collider& other) {
       robot->ReduceEnemyHealth(meleeAttackDamageAmt);
       hit = true;
     }
-  } else if (struck.layer == kCivilianLayer) {
+  } else if (struck.layer == CivilianLayer()) {
     if (auto* civilian = struck.GetComponent<CiviliansAI>()) {
       civilian->GetDamage(meleeAttackDamageAmt);
       hit = true;

@@ -3,6 +3,7 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
+#include "engine/core/layers.h"
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
@@ -60,8 +61,15 @@ namespace {
 constexpr int kShootingLayer = 2;
 
 // Surfaces and targets the shot tells apart, by layer.
-constexpr int kDirtLayer = 12, kWoodLayer = 13, kMetalLayer = 14, kConcreteLayer = 15;
-constexpr int kRobotLayer = 16, kRunnerLayer = 17, kCivilianLayer = 19;
+struct ShotLayers {
+  int dirt = Layers::Get("Dirt"), wood = Layers::Get("Wood"), metal = Layers::Get("Metal");
+  int concrete = Layers::Get("Concrete");
+  int robot = Layers::Get("Robot"), runner = Layers::Get("Runner"), civilian = Layers::Get("Civilian");
+};
+const ShotLayers& ShotLayer() {
+  static const ShotLayers layers;
+  return layers;
+}
 // A civilian shot loses this much whatever the weapon: the game's fixed price of a stray bullet.
 constexpr float kCivilianShotDamage = 10;
 
@@ -239,21 +247,22 @@ void PlayerController::RaycastBullet() {
   RaycastHit hit;
   if (!Physics::Raycast(eye.position(), eye.forward(), hit)) return;
   GameObject& struck = hit.collider->gameObject();
-  switch (struck.layer) {
-    case kDirtLayer: SpawnCopy(ps_Dirt, hit.point); break;
-    case kWoodLayer: SpawnCopy(ps_Wood, hit.point); break;
-    case kMetalLayer: SpawnCopy(ps_Metal, hit.point); break;
-    case kConcreteLayer: SpawnCopy(ps_Concrete, hit.point); break;
-    case kRobotLayer:
-      if (auto* robot = struck.GetComponent<EnemyFireGroundedRobot>()) robot->ReduceEnemyHealth(bulletDamage);
-      break;
-    case kRunnerLayer:
-      if (auto* runner = struck.GetComponent<SpookyRunner>()) runner->ReduceEnemyHealth(bulletDamage);
-      break;
-    case kCivilianLayer:
-      if (auto* civilian = struck.GetComponent<CiviliansAI>()) civilian->GetDamage(kCivilianShotDamage);
-      break;
-    default: break;
+  const ShotLayers& layers = ShotLayer();
+  const int layer = struck.layer;
+  if (layer == layers.dirt) {
+    SpawnCopy(ps_Dirt, hit.point);
+  } else if (layer == layers.wood) {
+    SpawnCopy(ps_Wood, hit.point);
+  } else if (layer == layers.metal) {
+    SpawnCopy(ps_Metal, hit.point);
+  } else if (layer == layers.concrete) {
+    SpawnCopy(ps_Concrete, hit.point);
+  } else if (layer == layers.robot) {
+    if (auto* robot = struck.GetComponent<EnemyFireGroundedRobot>()) robot->ReduceEnemyHealth(bulletDamage);
+  } else if (layer == layers.runner) {
+    if (auto* runner = struck.GetComponent<SpookyRunner>()) runner->ReduceEnemyHealth(bulletDamage);
+  } else if (layer == layers.civilian) {
+    if (auto* civilian = struck.GetComponent<CiviliansAI>()) civilian->GetDamage(kCivilianShotDamage);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
+#include "engine/core/layers.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -550,7 +551,8 @@ void VehicleControl::OnCollisionStay(const Collision& collision) {
 }
 
 void VehicleReset::OnTriggerEnter(Collider& other) {
-  if (other.gameObject().layer == 15 && mycar) mycar->SetLocalEulerAngles(Vector3(0, static_cast<float>(valueY), 0));
+  static const int concrete = Layers::Get("Concrete");  // buildings and kerbs set a tipped car upright
+  if (other.gameObject().layer == concrete && mycar) mycar->SetLocalEulerAngles(Vector3(0, static_cast<float>(valueY), 0));
 }
 
 }  // namespace cc

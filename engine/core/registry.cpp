@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/core/engine.h"
+#include "engine/core/layers.h"
 
 namespace cc {
 namespace {
@@ -202,18 +203,28 @@ void Codec<Color>::Read(const nlohmann::json& v, Color& out, LoadContext& ctx) {
   detail::ReadFloats(v, ctx, &out.r, 4, "a colour [r, g, b] or [r, g, b, a]");
 }
 
+// A layer is its name from layers.json ("Concrete") or its number (15).
+int ReadLayer(const nlohmann::json& v, LoadContext& ctx) {
+  if (v.is_number_integer()) {
+    int n = v.get<int>();
+    if (n < 0 || n > 31) ctx.Fail("a layer is 0 to 31");
+    return n;
+  }
+  if (!v.is_string()) detail::Expected(ctx, "a layer name or a number 0-31", v);
+  std::string error;
+  int n = Layers::Find(v.get<std::string>(), &error);
+  if (n < 0) ctx.Fail(error);
+  return n;
+}
+
 void Codec<LayerMask>::Read(const nlohmann::json& v, LayerMask& out, LoadContext& ctx) {
   if (v.is_number_integer()) {
     out.value = static_cast<uint32_t>(v.get<int64_t>());
     return;
   }
-  if (!v.is_array()) detail::Expected(ctx, "a layer mask (a number, or a list of layers 0-31)", v);
+  if (!v.is_array()) detail::Expected(ctx, "a layer mask (a number, or a list of layer names or numbers)", v);
   out.value = 0;
-  for (auto& layer : v) {
-    if (!layer.is_number_integer() || layer.get<int>() < 0 || layer.get<int>() > 31)
-      detail::Expected(ctx, "a list of layers 0-31", v);
-    out.value |= 1u << layer.get<int>();
-  }
+  for (auto& layer : v) out.value |= 1u << ReadLayer(layer, ctx);
 }
 
 void Codec<MethodBinding>::Read(const nlohmann::json& v, MethodBinding& out, LoadContext& ctx) {

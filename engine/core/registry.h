@@ -12,7 +12,7 @@
 // Enum<ControlMode>({{"simple", ControlMode::simple}, ...}). A field's default is its C++
 // initialiser. Field values in scene files:
 //   bool, int, float, text; vectors [x, y, z]; rotations [x, y, z] in degrees; colours
-//   [r, g, b(, a)] or "#rrggbb(aa)"; layer masks as a number or a list of layers; enums by
+//   [r, g, b(, a)] or "#rrggbb(aa)"; layer masks as a number or a list of layers (names from assets/layers.json, or numbers); enums by
 //   name or number; references "#id", "#id/child/grandchild", "#id:ComponentType" or null;
 //   assets by path ("audio/ring.wav", "prefabs/Car.json"); lists [ ... ]; records { ... };
 //   events [{"target": "#id:Type", "method": "Name", "arg": 3}, ...].
@@ -183,6 +183,9 @@ template <>
 struct Codec<Color> {
   static void Read(const nlohmann::json& v, Color& out, LoadContext& ctx);
 };
+// A layer field: a name from assets/layers.json or a number 0-31.
+int ReadLayer(const nlohmann::json& v, LoadContext& ctx);
+
 template <>
 struct Codec<LayerMask> {
   static void Read(const nlohmann::json& v, LayerMask& out, LoadContext& ctx);

@@ -1,5 +1,6 @@
 #include "engine/core/scene_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <list>
 #include <map>
@@ -50,12 +51,45 @@ class Builder {
   GameObject* BuildPrefab(const Prefab& prefab, LoadContext& ctx) {
     Scope& scope = NewScope();
     LoadContext here = ctx;
+    Bind(here, scope);
+    std::vector<std::string> bases;
+    return BuildPrefabIn(prefab, here, scope, bases);
+  }
+
+  // A prefab, or a variant of one: a variant names its base prefab ("base") and changes it.
+  // The base and its variants share one set of ids, so a variant can name the base's parts.
+  // `bases` holds the variants being built on the way down, to refuse a cycle of bases.
+  GameObject* BuildPrefabIn(const Prefab& prefab, const LoadContext& outer, Scope& scope,
+                            std::vector<std::string>& bases) {
+    if (auto seen = std::find(bases.begin(), bases.end(), prefab.path); seen != bases.end()) {
+      if (bases.size() == 1) outer.Fail("a prefab cannot be its own base");
+      std::string chain;
+      for (auto it = seen; it != bases.end(); ++it) chain += *it + " -> ";
+      outer.Fail("the bases form a cycle: " + chain + prefab.path);
+    }
+    if (!visiting_.insert(prefab.path).second) outer.Fail("prefab includes itself (\"" + prefab.path + "\")");
+    LoadContext here = outer;
     here.file = prefab.path;
     here.objectPath.clear();
     here.field.clear();
-    Bind(here, scope);
-    if (!visiting_.insert(prefab.path).second) ctx.Fail("prefab includes itself (\"" + prefab.path + "\")");
-    GameObject* root = BuildObject(prefab.root, nullptr, here, scope);
+    const json& j = prefab.root;
+    GameObject* root = nullptr;
+    if (j.is_object() && j.contains("base")) {
+      here.objectPath = ObjectName(j, "GameObject");
+      here.field = "base";
+      if (j.contains("prefab")) here.Fail("a variant takes \"base\", not \"prefab\"");
+      std::shared_ptr<Prefab> base;
+      Codec<std::shared_ptr<Prefab>>::Read(j["base"], base, here);
+      if (!base) here.Fail("a variant names its base prefab");
+      bases.push_back(prefab.path);
+      root = BuildPrefabIn(*base, here, scope, bases);
+      bases.pop_back();
+      here.field.clear();
+      here.objectPath = j.contains("name") ? ObjectName(j, "GameObject") : root->name;
+      Apply(j, *root, false, here, scope, true);
+    } else {
+      root = BuildObject(j, nullptr, here, scope);
+    }
     visiting_.erase(prefab.path);
     return root;
   }
@@ -184,40 +218,50 @@ class Builder {
     ctx.field.clear();
     if (!j.is_object()) ctx.Fail("an object must be {\"name\": ..., \"components\": [...]}");
 
-    static const std::set<std::string> keys = {"id",    "name",       "tag",      "layer",  "active", "position",
-                                               "rotation", "scale",   "components", "children", "prefab",
-                                               "override", "note",  "parent"};
-    for (auto& [key, value] : j.items())
-      if (!keys.count(key)) ctx.Fail("unknown key \"" + key + "\"");
-
     GameObject* go = nullptr;
-    if (j.contains("prefab")) {
+    bool onBase = j.contains("prefab");
+    if (onBase) {
       ctx.field = "prefab";
       std::shared_ptr<Prefab> prefab;
       Codec<std::shared_ptr<Prefab>>::Read(j["prefab"], prefab, ctx);
       if (!prefab) ctx.Fail("a prefab path is needed");
-      if (j.contains("components")) ctx.Fail("a placed prefab takes \"override\", not \"components\"");
       ctx.field.clear();
       go = BuildPrefab(*prefab, ctx);
       if (parent) go->transform().SetParent(parent, false);
-      if (j.contains("name")) go->name = name;
-      ctx.objectPath = outer.objectPath.empty() ? go->name : outer.objectPath + "/" + go->name;
+      ctx.objectPath = outer.objectPath.empty() ? (j.contains("name") ? name : go->name)
+                                                : outer.objectPath + "/" + (j.contains("name") ? name : go->name);
     } else {
       go = engine_.CreateObject(name, parent);
+      created.emplace_back(go);
     }
-    created.emplace_back(go);
-    Register(j, *go, ctx, scope);
+    Apply(j, *go, parent != nullptr, ctx, scope, onBase);
+    return go;
+  }
+
+  // Sets what an object entry says on an object. On a built base (a placed prefab, a
+  // variant, or a child of either) a component of a type the object already has gets the
+  // entry's fields, and a child entry named like an existing child changes that child;
+  // anything else is added.
+  void Apply(const json& j, GameObject& go, bool nested, LoadContext ctx, Scope& scope, bool onBase) {
+    static const std::set<std::string> keys = {"id",    "name",       "tag",      "layer",  "active", "position",
+                                               "rotation", "scale",   "components", "children", "prefab",
+                                               "override", "note",  "parent",   "base"};
+    for (auto& [key, value] : j.items())
+      if (!keys.count(key)) ctx.Fail("unknown key \"" + key + "\"");
+    if (j.contains("base") && (nested || !onBase || j.contains("prefab")))
+      ctx.Fail("only a prefab file's root names a \"base\"");
+    if (onBase && j.contains("name")) go.name = ObjectName(j, "GameObject");
+    Register(j, go, ctx, scope);
     if (j.contains("tag")) {
       ctx.field = "tag";
-      Codec<std::string>::Read(j["tag"], go->tag, ctx);
+      Codec<std::string>::Read(j["tag"], go.tag, ctx);
     }
     if (j.contains("layer")) {
       ctx.field = "layer";
-      Codec<int>::Read(j["layer"], go->layer, ctx);
-      if (go->layer < 0 || go->layer > 31) ctx.Fail("a layer is 0 to 31");
+      go.layer = ReadLayer(j["layer"], ctx);
     }
     ctx.field.clear();
-    ReadTransform(j, *go, ctx);
+    ReadTransform(j, go, ctx);
 
     if (j.contains("components")) {
       if (!j["components"].is_array()) ctx.Fail("\"components\" must be a list");
@@ -228,8 +272,11 @@ class Builder {
         std::string typeName = cj["type"].get<std::string>();
         const ComponentType* type = Registry::Find(typeName);
         if (!type) ctx.Fail("unknown component \"" + typeName + "\"");
-        if (!type->create) ctx.Fail("component \"" + typeName + "\" cannot be placed in a scene");
-        Component* c = go->AddComponent(*type);
+        Component* c = onBase ? go.GetComponentByTypeName(typeName) : nullptr;
+        if (!c) {
+          if (!type->create) ctx.Fail("component \"" + typeName + "\" cannot be placed in a scene");
+          c = go.AddComponent(*type);
+        }
         ReadComponentFields(cj, *c, ctx, true);
       }
     }
@@ -243,9 +290,9 @@ class Builder {
           typeName = target.substr(colon + 1);
         }
         ctx.field = "override." + target;
-        GameObject* holder = go;
+        GameObject* holder = &go;
         if (!path.empty()) {
-          Transform* t = go->transform().Find(path);
+          Transform* t = go.transform().Find(path);
           if (!t) ctx.Fail("the prefab has no child \"" + path + "\"");
           holder = &t->gameObject();
         }
@@ -254,19 +301,44 @@ class Builder {
         if (!fields.is_object()) detail::Expected(ctx, "an object of fields", fields);
         ReadComponentFields(fields, *c, ctx, false);
       }
+      ctx.field.clear();
     }
     if (j.contains("children")) {
       if (!j["children"].is_array()) ctx.Fail("\"children\" must be a list");
-      for (auto& child : j["children"]) BuildObject(child, &go->transform(), ctx, scope);
+      // Only the children the base brought can be changed; added ones are new.
+      std::vector<Transform*> existing;
+      if (onBase) existing = go.transform().children();
+      for (auto& child : j["children"]) {
+        Transform* same = nullptr;
+        if (onBase && child.is_object() && child.contains("name") && child["name"].is_string() &&
+            !child.contains("prefab")) {
+          const std::string childName = child["name"].get<std::string>();
+          for (Transform* t : existing) {
+            if (t->gameObject().name != childName) continue;
+            if (same) {
+              LoadContext here = ctx;
+              here.objectPath += "/" + childName;
+              here.Fail("two children of the base are named \"" + childName + "\"; rename one to change it");
+            }
+            same = t;
+          }
+        }
+        if (same) {
+          LoadContext here = ctx;
+          here.objectPath += "/" + same->gameObject().name;
+          Apply(child, same->gameObject(), true, here, scope, true);
+        } else {
+          BuildObject(child, &go.transform(), ctx, scope);
+        }
+      }
     }
-    if (j.contains("parent")) PlaceUnder(j["parent"], *go, parent != nullptr, ctx);
+    if (j.contains("parent")) PlaceUnder(j["parent"], go, nested, ctx);
     if (j.contains("active")) {
       ctx.field = "active";
       bool active = true;
       Codec<bool>::Read(j["active"], active, ctx);
-      go->SetActive(active);
+      go.SetActive(active);
     }
-    return go;
   }
 
   // A top-level object of one file may sit under an object of another ("parent": "#hud"),

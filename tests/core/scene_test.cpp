@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/layers.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_file.h"
 #include "support/temp_dir.h"
@@ -257,6 +258,142 @@ TEST_F(Scenes, PrefabsInstantiateWithOverridesAndLocalIds) {
   EXPECT_EQ(second->GetComponent<Widget>()->count, 3);
   EXPECT_EQ(second->GetComponent<Widget>()->anchor->parent(), &second->transform());
   EXPECT_FLOAT_EQ(second->transform().position().z, 9);
+}
+
+TEST_F(Scenes, VariantsChangeTheirBaseByComponentTypeAndChildName) {
+  dir.Write("prefabs/Car.json", R"({"id": "root", "name": "Car", "tag": "Vehicle",
+      "components": [{"type": "Widget", "count": 1, "label": "car", "anchor": "#root/Door"}],
+      "children": [{"name": "Door", "position": [1, 0, 0],
+                    "children": [{"name": "Panel", "components": [{"type": "Widget", "label": "red"}]}]},
+                   {"name": "Seat", "position": [0, 1, 0]}]})");
+  // The jeep: a field of the root, a child moved, a grandchild's field, a new child, a new
+  // component, and a reference to a part of the base by its id.
+  dir.Write("prefabs/Jeep.json", R"({"base": "prefabs/Car.json", "name": "Jeep",
+      "components": [{"type": "Widget", "count": 2, "target": "#root/Seat"}, {"type": "Light"}],
+      "children": [{"name": "Door", "position": [2, 0, 0],
+                    "children": [{"name": "Panel", "components": [{"type": "Widget", "label": "green"}]}]},
+                   {"name": "RollBar", "position": [0, 2, 0]}]})");
+  // A variant of a variant keeps what the middle one changed.
+  dir.Write("prefabs/Patrol.json", R"({"base": "prefabs/Jeep.json", "name": "Patrol", "tag": "AIVehicle",
+      "children": [{"name": "Seat", "active": false}]})");
+  dir.Write("s.json", R"({"objects": [{"prefab": "prefabs/Patrol.json", "id": "p", "position": [0, 0, 5],
+      "children": [{"name": "RollBar", "scale": [2, 2, 2]}]}]})");
+  SceneFile::Load(*engine, "s.json");
+
+  GameObject* patrol = GameObject::Find("Patrol");
+  ASSERT_TRUE(patrol);
+  EXPECT_EQ(patrol->tag, "AIVehicle");
+  EXPECT_FLOAT_EQ(patrol->transform().position().z, 5);
+  ASSERT_EQ(patrol->GetComponents<Widget>().size(), 1u) << "a component of a type the base has is changed, not added";
+  auto* w = patrol->GetComponent<Widget>();
+  EXPECT_EQ(w->count, 2);
+  EXPECT_EQ(w->label, "car") << "fields the variant leaves alone keep the base's values";
+  EXPECT_EQ(w->anchor->parent(), &patrol->transform());
+  ASSERT_TRUE(w->target);
+  EXPECT_EQ(w->target->name, "Seat");
+  EXPECT_TRUE(patrol->GetComponentByTypeName("Light")) << "a new type is added";
+  ASSERT_EQ(patrol->transform().childCount(), 3);
+  Transform* door = patrol->transform().Find("Door");
+  EXPECT_FLOAT_EQ(door->localPosition().x, 2);
+  EXPECT_EQ(door->Find("Panel")->gameObject().GetComponent<Widget>()->label, "green");
+  EXPECT_EQ(door->childCount(), 1);
+  EXPECT_FALSE(patrol->transform().Find("Seat")->gameObject().activeSelf());
+  EXPECT_FLOAT_EQ(patrol->transform().Find("RollBar")->localScale().x, 2) << "a placement changes a variant's child";
+
+  // The base itself is untouched by its variants.
+  auto car = Assets::Load<Prefab>("prefabs/Car.json");
+  ASSERT_TRUE(car);
+  GameObject* plain = Instantiate(*car, {0, 0, 0}, mathf::Identity());
+  EXPECT_EQ(plain->GetComponent<Widget>()->count, 1);
+  EXPECT_FLOAT_EQ(plain->transform().Find("Door")->localPosition().x, 1);
+  EXPECT_EQ(plain->transform().childCount(), 2);
+}
+
+TEST_F(Scenes, BrokenVariantsNameFileObjectAndField) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{{"v.json", R"({"base": "gone.json", "name": "V"})"}},
+       "v.json: V: base: asset \"gone.json\": cannot read asset \"gone.json\""},
+      {{{"v.json", R"({"base": "v.json", "name": "V"})"}}, "v.json: V: base: a prefab cannot be its own base"},
+      {{{"v.json", R"({"base": "w.json", "name": "V"})"}, {"w.json", R"({"base": "x.json", "name": "W"})"},
+        {"x.json", R"({"base": "v.json", "name": "X"})"}},
+       "x.json: X: base: the bases form a cycle: v.json -> w.json -> x.json -> v.json"},
+      {{{"v.json", R"({"base": "w.json", "name": "V", "components": [{"type": "Widget", "count": "many"}]})"},
+        {"w.json", R"({"name": "W", "components": [{"type": "Widget"}]})"}},
+       "v.json: V: Widget.count: expected a whole number, got \"many\""},
+      {{{"v.json", R"({"base": "w.json", "name": "V", "children": [{"name": "Door", "colour": 1}]})"},
+        {"w.json", R"({"name": "W", "children": [{"name": "Door"}]})"}},
+       "v.json: V/Door: unknown key \"colour\""},
+      {{{"v.json", R"({"base": "w.json", "name": "V", "children": [{"name": "Wheel", "scale": [2, 2, 2]}]})"},
+        {"w.json", R"({"name": "W", "children": [{"name": "Wheel"}, {"name": "Wheel"}]})"}},
+       "v.json: V/Wheel: two children of the base are named \"Wheel\"; rename one to change it"},
+      {{{"v.json", R"({"base": "w.json", "name": "V", "children": [{"name": "Door", "base": "w.json"}]})"},
+        {"w.json", R"({"name": "W", "children": [{"name": "Door"}]})"}},
+       "v.json: V/Door: only a prefab file's root names a \"base\""},
+  };
+  for (const Case& c : cases) {
+    Assets::ClearCache();
+    for (auto& [file, text] : c.files) dir.Write(file, text);
+    dir.Write("b.json", R"({"objects": [{"prefab": "v.json"}]})");
+    try {
+      SceneFile::Load(*engine, "b.json");
+      ADD_FAILURE() << "loaded: " << c.files[0].second;
+    } catch (const ContentError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_TRUE(engine->objects().empty()) << "a failed load leaves nothing behind: " << c.files[0].second;
+  }
+}
+
+TEST_F(Scenes, LayersAndMasksByName) {
+  dir.Write("layers.json", R"({"layers": {"Default": 0, "Player": 8, "Concrete": 15}})");
+  dir.Write("s.json", R"({"objects": [{"name": "Wall", "layer": "Concrete",
+      "components": [{"type": "Widget", "mask": ["Default", "Player", 9]}]}]})");
+  SceneFile::Load(*engine, "s.json");
+  GameObject* wall = GameObject::Find("Wall");
+  ASSERT_TRUE(wall);
+  EXPECT_EQ(wall->layer, 15);
+  EXPECT_EQ(wall->GetComponent<Widget>()->mask.value, (1u << 0) | (1u << 8) | (1u << 9));
+  EXPECT_EQ(Layers::Name(8), "Player");
+  EXPECT_EQ(Layers::Mask({"Player", "Concrete"}).value, (1u << 8) | (1u << 15));
+  EXPECT_THROW(Layers::Get("Sky"), ContentError);
+
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"objects": [{"name": "A", "layer": "Sky"}]})", "b.json: A: layer: no layer named \"Sky\" in layers.json"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Widget", "mask": ["Player", "Sky"]}]}]})",
+       "b.json: A: Widget.mask: no layer named \"Sky\" in layers.json"},
+      {R"({"objects": [{"name": "A", "layer": true}]})", "b.json: A: layer: expected a layer name or a number 0-31, got true"},
+  };
+  for (auto& [text, message] : cases) {
+    dir.Write("b.json", text);
+    try {
+      SceneFile::Load(*engine, "b.json");
+      ADD_FAILURE() << "loaded: " << text;
+    } catch (const ContentError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+
+  // A table that names a layer twice is refused, not half read.
+  test::TempDir other;
+  other.Write("layers.json", R"({"layers": {"Player": 8, "Hero": 8}})");
+  Assets::SetRoot(other.path());
+  std::string error;
+  EXPECT_EQ(Layers::Find("Player", &error), -1);
+  EXPECT_EQ(error, "layers.json: layer 8 has two names, \"Player\" and \"Hero\"");
+}
+
+TEST(GameLayers, TheRulesFixedNumbersHaveTheirNames) {
+  Assets::SetRoot(std::filesystem::path(CITYCALL_SOURCE_DIR) / "assets");
+  const std::pair<const char*, int> fixed[] = {{"Default", 0},  {"GunmanRayIgnore", 9}, {"Vehicle", 10},
+                                               {"TrafficVehicle", 11}, {"Dirt", 12},  {"Wood", 13},
+                                               {"Metal", 14},    {"Concrete", 15},      {"Robot", 16},
+                                               {"Runner", 17},   {"Civilian", 19},      {"Cash", 21}};
+  for (auto& [name, number] : fixed) EXPECT_EQ(Layers::Find(name), number) << name;
+  Assets::SetRoot("assets");
 }
 
 TEST_F(Scenes, CopiesOfObjectsPointAtTheirOwnParts) {
