@@ -269,6 +269,7 @@ void Engine::Discard(GameObject& root) {
   collect(root);
   if (Transform* p = root.transform().parent()) std::erase(p->children_, &root.transform());
   root.transform().parent_ = nullptr;
+  HierarchyChanged();
   for (GameObject* o : doomed) {
     for (auto& c : o->components_) Delist(*c);
     o->destroying_ = true;
@@ -314,6 +315,8 @@ void Engine::DestroyComponentNow(Component& c) {
   CancelCalls(c, nullptr);
   if (c.awoken_) Guard(c, "OnDestroy", [&] { c.OnDestroy(); });
   Delist(c);
+  destroyedIn_.push_back(c.gameObject_);
+  HierarchyChanged();
 }
 
 void Engine::DestroyNow(GameObject& object) {
@@ -326,6 +329,7 @@ void Engine::DestroyNow(GameObject& object) {
   };
   collect(object);
   for (GameObject* o : doomed) o->destroying_ = true;
+  destroyedIn_.insert(destroyedIn_.end(), doomed.begin(), doomed.end());
   for (GameObject* o : doomed) {
     std::vector<Component*> comps;
     for (auto& c : o->components_) comps.push_back(c.get());
@@ -334,6 +338,7 @@ void Engine::DestroyNow(GameObject& object) {
   }
   if (Transform* p = object.transform().parent()) std::erase(p->children_, &object.transform());
   object.transform().parent_ = nullptr;
+  HierarchyChanged();
 }
 
 void Engine::ProcessDestroyQueue() {
@@ -354,12 +359,21 @@ void Engine::ProcessDestroyQueue() {
         DestroyComponentNow(*c);
     }
   }
-  // Free what was destroyed.
-  for (auto& o : objects_)
-    if (!o->destroying_)
-      std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroying_; });
-  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroying_; });
-  std::erase_if(scheduled_, [](const std::unique_ptr<Scheduled>& s) { return s->cancelled || !s->life->object; });
+  // Free what was destroyed: only the objects that lost a component or themselves are
+  // visited, so a frame without destruction costs nothing here.
+  if (!destroyedIn_.empty()) {
+    bool objectsGone = false;
+    for (GameObject* o : destroyedIn_) {
+      if (o->destroying_)
+        objectsGone = true;
+      else
+        std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroying_; });
+    }
+    destroyedIn_.clear();
+    HierarchyChanged();  // what was freed may still be in a view built since it was destroyed
+    if (objectsGone) std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroying_; });
+    std::erase_if(scheduled_, [](const std::unique_ptr<Scheduled>& s) { return s->cancelled || !s->life->object; });
+  }
   CompactLists();
 }
 
@@ -557,6 +571,8 @@ void Engine::UnloadScene() {
     if (!o->destroying_)
       std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroying_; });
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroying_; });
+  destroyedIn_.clear();
+  HierarchyChanged();
   std::erase_if(scheduled_, [](const std::unique_ptr<Scheduled>& s) { return s->cancelled || !s->life->object; });
   std::erase_if(sequences_, [](const std::unique_ptr<RunningSequence>& s) {
     if (s->handle && !s->life->object) {

@@ -104,6 +104,11 @@ class Engine {
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
   // Called by GameObject when a component's live state (active and enabled) may change.
   void RefreshComponent(Component& c);
+  // Counts changes of the object tree: a parent set, a sibling moved, a component added or
+  // destroyed, an object destroyed. Services that keep their own view of a tree (the UI's
+  // widget lists) rebuild it when this number moves.
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+  void HierarchyChanged() { ++hierarchyVersion_; }
   // While a file is being built its objects get no callbacks; Wake then wakes a built
   // hierarchy in order (Awake and OnEnable), and Discard drops one without callbacks.
   void BeginBuild() { ++building_; }
@@ -217,6 +222,8 @@ class Engine {
     double due;
   };
   std::vector<PendingDestroy> destroyQueue_;
+  uint64_t hierarchyVersion_ = 0;
+  std::vector<GameObject*> destroyedIn_;  // objects that lost a component (or themselves) since the last clean-up
   std::vector<SceneEntry> buildList_;
   SceneEntry activeScene_;
   struct PendingScene {

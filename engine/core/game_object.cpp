@@ -118,6 +118,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, const ComponentType&
   raw->gameObject_ = this;
   raw->type_ = &type;
   components_.push_back(std::move(c));
+  engine_->HierarchyChanged();
   engine_->RefreshComponent(*raw);
   return raw;
 }
@@ -269,6 +270,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  gameObject().engine().HierarchyChanged();
   if (worldPositionStays) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(worldPos) : worldPos;
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRot) : worldRot;
@@ -324,6 +326,7 @@ void Transform::SetAsLastSibling() {
   if (!parent_) return;
   std::erase(parent_->children_, this);
   parent_->children_.push_back(this);
+  gameObject().engine().HierarchyChanged();
 }
 
 std::string Transform::Path() const {

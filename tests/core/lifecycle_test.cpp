@@ -111,6 +111,40 @@ TEST_F(Lifecycle, DestroyTakesEffectAtEndOfFrameAndClearsRefs) {
   EXPECT_THROW(recorderRef->tag, NullReference);
 }
 
+// Destroys another object from its OnDestroy.
+class Takes : public Component {
+ public:
+  Ref<GameObject> along;
+  void OnDestroy() override { Destroy(along); }
+};
+
+TEST_F(Lifecycle, OnlyWhatWasDestroyedIsGoneAtTheEndOfItsFrame) {
+  GameObject* a = engine.CreateObject("A");
+  a->AddComponent<Recorder>();
+  Ref<Quiet> quiet = a->AddComponent<Quiet>();
+  GameObject* b = engine.CreateObject("B");
+  GameObject* d = engine.CreateObject("D");
+  b->AddComponent<Takes>()->along = d;
+  engine.RunFrames(1);
+
+  Destroy(quiet.Get());
+  engine.RunFrames(1);
+  EXPECT_TRUE(quiet.IsDestroyed());
+  EXPECT_EQ(a->GetComponent<Quiet>(), nullptr);
+  EXPECT_EQ(a->components().size(), 2u) << "its transform and its recorder stay";
+  EXPECT_EQ(engine.objects().size(), 3u);
+
+  engine.RunFrames(10);  // frames in which nothing goes
+  EXPECT_EQ(engine.objects().size(), 3u);
+  Ref<GameObject> bRef = b, dRef = d;
+  Destroy(b);
+  engine.RunFrames(1);
+  EXPECT_FALSE(bRef);
+  EXPECT_FALSE(dRef) << "destroyed on the way, in the same frame";
+  ASSERT_EQ(engine.objects().size(), 1u);
+  EXPECT_EQ(engine.objects()[0].get(), a);
+}
+
 TEST_F(Lifecycle, DestroyWithDelayWaitsInGameTime) {
   GameObject* go = engine.CreateObject("A");
   Ref<GameObject> ref = go;
