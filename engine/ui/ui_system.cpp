@@ -70,9 +70,9 @@ struct UISystem::Placement {
     Vector2 p{rect.x + pivot.x * rect.width, rect.y + pivot.y * rect.height};
     return offset + scale * p;
   }
-  Placement Child(const GameObject& child) const {
+  Placement Child(const GameObject& child) const { return Child(child, child.GetComponent<RectLayout>()); }
+  Placement Child(const GameObject& child, const RectLayout* layout) const {
     Placement c;
-    const RectLayout* layout = child.GetComponent<RectLayout>();
     c.rect = layout ? layout->Place(rect) : rect;
     c.pivot = layout ? layout->pivot : Vector2(0.5f, 0.5f);
     const Vector3 s3 = child.transform().localScale();
@@ -111,9 +111,11 @@ UISystem* UISystem::Current() {
 
 void UISystem::Add(Canvas& canvas) {
   if (std::find(canvases_.begin(), canvases_.end(), &canvas) == canvases_.end()) canvases_.push_back(&canvas);
+  treesDirty_ = true;
 }
 void UISystem::Remove(Canvas& canvas) {
   canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), &canvas), canvases_.end());
+  treesDirty_ = true;
 }
 
 void UISystem::Render() {
@@ -166,50 +168,91 @@ bool UISystem::IsShown(Canvas& canvas) {
   return root.targetDisplay == display_ && FrameOf(root).has_value();
 }
 
+void UISystem::RebuildTrees() {
+  trees_.clear();
+  for (Canvas* c : canvases_) {
+    if (!c->isRootCanvas()) continue;
+    CanvasTree& tree = trees_.emplace_back();
+    tree.canvas = c;
+    AddNodes(tree, c->gameObject(), -1);
+  }
+  treesDirty_ = false;
+  treesVersion_ = engine_.hierarchyVersion();
+}
+
+void UISystem::AddNodes(CanvasTree& tree, GameObject& object, int parent) {
+  const int index = static_cast<int>(tree.nodes.size());
+  TreeNode& node = tree.nodes.emplace_back();
+  node.object = &object;
+  node.parent = parent;
+  node.layout = object.GetComponent<RectLayout>();
+  node.canvas = object.GetComponent<Canvas>();
+  node.button = object.GetComponent<Button>();
+  for (auto& c : object.components()) {
+    Component* comp = c.get();
+    if (dynamic_cast<Image*>(comp))
+      node.widgets.push_back({UIDrawKind::Image, comp});
+    else if (dynamic_cast<Text*>(comp))
+      node.widgets.push_back({UIDrawKind::Text, comp});
+    else if (dynamic_cast<Slider*>(comp))
+      node.widgets.push_back({UIDrawKind::Slider, comp});
+    else if (dynamic_cast<InputField*>(comp))
+      node.widgets.push_back({UIDrawKind::InputField, comp});
+  }
+  for (Transform* child : object.transform().children()) AddNodes(tree, child->gameObject(), index);
+  tree.nodes[static_cast<size_t>(index)].end = static_cast<int>(tree.nodes.size());
+}
+
 void UISystem::Layout() {
   const RenderSystem& render = engine_.System<RenderSystem>();
   frame_.screenWidth = render.screenWidth();
   frame_.screenHeight = render.screenHeight();
   frame_.widgets.clear();
+  if (treesDirty_ || treesVersion_ != engine_.hierarchyVersion()) RebuildTrees();
 
   struct Root {
-    Canvas* canvas;
+    const CanvasTree* tree;
     CanvasFrame frame;
   };
   std::vector<Root> roots;
-  for (Canvas* c : canvases_) {
-    if (!c->isRootCanvas() || c->targetDisplay != display_) continue;
-    if (auto f = FrameOf(*c)) roots.push_back({c, *f});
+  for (const CanvasTree& tree : trees_) {
+    if (tree.canvas->targetDisplay != display_) continue;
+    if (auto f = FrameOf(*tree.canvas)) roots.push_back({&tree, *f});
   }
   // World canvases sit in the scene, behind everything on the screen; then by sorting
   // order, then in the order the canvases were made.
   std::stable_sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) {
-    const bool aWorld = a.canvas->renderMode == RenderMode::WorldSpace;
-    const bool bWorld = b.canvas->renderMode == RenderMode::WorldSpace;
+    const Canvas* ca = a.tree->canvas;
+    const Canvas* cb = b.tree->canvas;
+    const bool aWorld = ca->renderMode == RenderMode::WorldSpace;
+    const bool bWorld = cb->renderMode == RenderMode::WorldSpace;
     if (aWorld != bWorld) return aWorld;
-    if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
-    return a.canvas->serial() < b.canvas->serial();
+    if (ca->sortingOrder != cb->sortingOrder) return ca->sortingOrder < cb->sortingOrder;
+    return ca->serial() < cb->serial();
   });
+  std::vector<Placement> places;
   for (const Root& r : roots) {
-    Placement whole;
-    whole.rect = r.frame.units;
-    Visit(r.canvas->gameObject(), whole, r.frame, frame_.widgets);
+    const std::vector<TreeNode>& nodes = r.tree->nodes;
+    places.resize(nodes.size());
+    places[0].rect = r.frame.units;
+    Emit(nodes[0], places[0], r.frame, frame_.widgets);
+    // Hidden objects and switched-off inner canvases take their whole subtree with them.
+    for (size_t i = 1; i < nodes.size();) {
+      const TreeNode& n = nodes[i];
+      if (!n.object->activeInHierarchy() || (n.canvas && !n.canvas->enabled())) {
+        i = static_cast<size_t>(n.end);
+        continue;
+      }
+      places[i] = places[static_cast<size_t>(n.parent)].Child(*n.object, n.layout);
+      Emit(n, places[i], r.frame, frame_.widgets);
+      ++i;
+    }
   }
 }
 
-void UISystem::Visit(GameObject& object, const Placement& place, const CanvasFrame& frame,
-                     std::vector<UIDrawItem>& out) {
-  Emit(object, place, frame, out);
-  for (Transform* child : object.transform().children()) {
-    GameObject& o = child->gameObject();
-    if (!o.activeInHierarchy()) continue;
-    if (Canvas* inner = o.GetComponent<Canvas>(); inner && !inner->enabled()) continue;
-    Visit(o, place.Child(o), frame, out);
-  }
-}
-
-void UISystem::Emit(GameObject& object, const Placement& place, const CanvasFrame& frame,
+void UISystem::Emit(const TreeNode& node, const Placement& place, const CanvasFrame& frame,
                     std::vector<UIDrawItem>& out) {
+  GameObject& object = *node.object;
   const Rect screen = frame.ToScreen(place.CanvasRect());
   const float pixelsPerUnit = frame.scale.y * std::fabs(place.scale.y);
   auto item = [&](UIDrawKind kind) {
@@ -222,53 +265,67 @@ void UISystem::Emit(GameObject& object, const Placement& place, const CanvasFram
     d.sortingOrder = frame.sortingOrder;
     return d;
   };
-  const Button* button = object.GetComponent<Button>();
+  const Button* button = node.button;
   const bool pressable = !button || (button->interactable && button->enabled());
   const Color buttonTint = !button ? Color::White() : pressable ? button->normalColor : button->disabledColor;
   bool drewPicture = false;
 
-  for (auto& c : object.components()) {
-    Component* comp = c.get();
-    if (auto* image = dynamic_cast<Image*>(comp)) {
-      if (!image->enabled()) continue;
-      UIDrawItem d = item(UIDrawKind::Image);
-      d.color = Tint(image->color, buttonTint);
-      d.texture = image->sprite;
-      d.preserveAspect = image->preserveAspect;
-      d.fill = mathf::Clamp01(image->fillAmount);
-      d.raycastTarget = image->raycastTarget;
-      d.interactable = pressable;
-      out.push_back(std::move(d));
-      drewPicture = true;
-    } else if (auto* text = dynamic_cast<Text*>(comp)) {
-      if (!text->enabled()) continue;
-      UIDrawItem d = item(UIDrawKind::Text);
-      d.color = text->color;
-      d.text = text->text;
-      d.fontSize = text->fontSize * pixelsPerUnit;
-      d.alignment = text->alignment;
-      d.raycastTarget = text->raycastTarget;
-      out.push_back(std::move(d));
-    } else if (auto* slider = dynamic_cast<Slider*>(comp)) {
-      if (!slider->enabled()) continue;
-      UIDrawItem d = item(UIDrawKind::Slider);
-      d.color = slider->fillColor;
-      d.backgroundColor = slider->backgroundColor;
-      d.fill = slider->normalizedValue();
-      d.interactable = slider->interactable;
-      out.push_back(std::move(d));
-    } else if (auto* field = dynamic_cast<InputField*>(comp)) {
-      if (!field->enabled()) continue;
-      UIDrawItem d = item(UIDrawKind::InputField);
-      d.placeholder = field->text().empty();
-      d.text = d.placeholder ? field->placeholder : field->text();
-      d.color = d.placeholder ? field->placeholderColor : field->textColor;
-      d.backgroundColor = field->color;
-      d.fontSize = field->fontSize * pixelsPerUnit;
-      d.alignment = TextAnchor::MiddleLeft;
-      d.interactable = field->interactable;
-      d.focused = focused_.Get() == field;
-      out.push_back(std::move(d));
+  for (const auto& [kind, comp] : node.widgets) {
+    switch (kind) {
+      case UIDrawKind::Image: {
+        auto* image = static_cast<Image*>(comp);
+        if (!image->enabled()) continue;
+        UIDrawItem d = item(UIDrawKind::Image);
+        d.color = Tint(image->color, buttonTint);
+        d.texture = image->sprite;
+        d.preserveAspect = image->preserveAspect;
+        d.fill = mathf::Clamp01(image->fillAmount);
+        d.raycastTarget = image->raycastTarget;
+        d.interactable = pressable;
+        out.push_back(std::move(d));
+        drewPicture = true;
+        break;
+      }
+      case UIDrawKind::Text: {
+        auto* text = static_cast<Text*>(comp);
+        if (!text->enabled()) continue;
+        UIDrawItem d = item(UIDrawKind::Text);
+        d.color = text->color;
+        d.text = text->text;
+        d.fontSize = text->fontSize * pixelsPerUnit;
+        d.alignment = text->alignment;
+        d.raycastTarget = text->raycastTarget;
+        out.push_back(std::move(d));
+        break;
+      }
+      case UIDrawKind::Slider: {
+        auto* slider = static_cast<Slider*>(comp);
+        if (!slider->enabled()) continue;
+        UIDrawItem d = item(UIDrawKind::Slider);
+        d.color = slider->fillColor;
+        d.backgroundColor = slider->backgroundColor;
+        d.fill = slider->normalizedValue();
+        d.interactable = slider->interactable;
+        out.push_back(std::move(d));
+        break;
+      }
+      case UIDrawKind::InputField: {
+        auto* field = static_cast<InputField*>(comp);
+        if (!field->enabled()) continue;
+        UIDrawItem d = item(UIDrawKind::InputField);
+        d.placeholder = field->text().empty();
+        d.text = d.placeholder ? field->placeholder : field->text();
+        d.color = d.placeholder ? field->placeholderColor : field->textColor;
+        d.backgroundColor = field->color;
+        d.fontSize = field->fontSize * pixelsPerUnit;
+        d.alignment = TextAnchor::MiddleLeft;
+        d.interactable = field->interactable;
+        d.focused = focused_.Get() == field;
+        out.push_back(std::move(d));
+        break;
+      }
+      case UIDrawKind::Button:
+        break;
     }
   }
   // A button with no picture of its own still shows (and takes clicks) as a plain box.

@@ -23,6 +23,7 @@ namespace cc {
 class Button;
 class Canvas;
 class InputField;
+class RectLayout;
 class Slider;
 struct Texture;
 
@@ -118,13 +119,33 @@ class UISystem : public EngineSystem {
  private:
   struct Placement;
   struct CanvasFrame;
+  // One object under a root canvas with the components the layout reads, found once per
+  // change of the object tree rather than looked up every frame. Nodes are kept in drawing
+  // order (an object, then its children's subtrees); `end` is one past its subtree.
+  struct TreeNode {
+    GameObject* object = nullptr;
+    int parent = -1;
+    int end = 0;
+    const RectLayout* layout = nullptr;
+    Canvas* canvas = nullptr;  // an inner canvas here hides its part while switched off
+    Button* button = nullptr;
+    std::vector<std::pair<UIDrawKind, Component*>> widgets;  // pictures, labels, sliders, fields
+  };
+  struct CanvasTree {
+    Canvas* canvas = nullptr;
+    std::vector<TreeNode> nodes;
+  };
   std::optional<CanvasFrame> FrameOf(Canvas& root);
-  void Visit(GameObject& object, const Placement& place, const CanvasFrame& frame, std::vector<UIDrawItem>& out);
-  void Emit(GameObject& object, const Placement& place, const CanvasFrame& frame, std::vector<UIDrawItem>& out);
+  void RebuildTrees();
+  void AddNodes(CanvasTree& tree, GameObject& object, int parent);
+  void Emit(const TreeNode& node, const Placement& place, const CanvasFrame& frame, std::vector<UIDrawItem>& out);
   std::optional<Placement> PlacementOf(const GameObject& object, CanvasFrame* frameOut);
   void SetSliderFromPoint(Slider& slider, Vector2 screenPoint);
 
   std::vector<Canvas*> canvases_;
+  std::vector<CanvasTree> trees_;   // the root canvases among canvases_, in their order
+  bool treesDirty_ = true;
+  uint64_t treesVersion_ = 0;       // the engine's hierarchy version they were built at
   std::vector<GUICommand> overlay_;
   UIFrame frame_;
   int display_ = 0;

@@ -179,5 +179,71 @@ TEST(Click, ThePointerReachesOnlyTheTopmostWidget) {
   EXPECT_EQ(o.lowClicks, 2);
 }
 
+
+// The layout keeps its own lists of each canvas's widgets; every change of the tree under a
+// canvas must reach them: objects added, moved in front, destroyed, moved to another canvas,
+// components added and destroyed.
+TEST(Click, LayoutAndPointerFollowTheTreeAsItChanges) {
+  Engine engine;
+  UISystem& ui = engine.System<UISystem>();
+  GameObject* canvas = engine.CreateObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* away = engine.CreateObject("Away");
+  away->AddComponent<Canvas>()->targetDisplay = 3;
+  GameObject* go = engine.CreateObject("Go", &canvas->transform());
+  go->AddComponent<Image>();
+  int clicks = 0;
+  go->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+  auto tap = [&](Vector2 p = {640, 360}) {
+    ui.PointerDown(p);
+    ui.PointerUp(p);
+  };
+  auto kinds = [&] {
+    std::vector<UIDrawKind> k;
+    for (const UIDrawItem& d : ui.Frame().widgets) k.push_back(d.kind);
+    return k;
+  };
+  engine.RunFrames(1);
+  tap();
+  EXPECT_EQ(clicks, 1);
+
+  GameObject* panel = engine.CreateObject("Panel", &canvas->transform());
+  panel->AddComponent<Image>();
+  engine.RunFrames(1);
+  EXPECT_EQ(ui.Frame().widgets.size(), 2u);
+  tap();
+  EXPECT_EQ(clicks, 1) << "a panel made after the button covers it";
+
+  go->transform().SetAsLastSibling();
+  tap();
+  EXPECT_EQ(clicks, 2) << "moved in front";
+
+  Destroy(panel);
+  engine.RunFrames(1);
+  EXPECT_EQ(ui.Frame().widgets.size(), 1u);
+  EXPECT_EQ(ui.Frame().widgets[0].object.Get(), go);
+
+  go->transform().SetParent(&away->transform(), false);
+  engine.RunFrames(1);
+  EXPECT_TRUE(ui.Frame().widgets.empty()) << "on a canvas of another display";
+  tap();
+  EXPECT_EQ(clicks, 2);
+
+  go->transform().SetParent(&canvas->transform(), false);
+  auto* layout = go->AddComponent<RectLayout>();
+  layout->size = {100, 50};
+  engine.RunFrames(1);
+  ASSERT_EQ(ui.Frame().widgets.size(), 1u);
+  EXPECT_EQ(ui.Frame().widgets[0].rect, (Rect{590, 335, 100, 50}));
+  tap({10, 10});
+  EXPECT_EQ(clicks, 2) << "outside its new size";
+
+  Destroy(go->GetComponent<Image>());
+  engine.RunFrames(1);
+  EXPECT_EQ(kinds(), std::vector<UIDrawKind>{UIDrawKind::Button}) << "a button without a picture is a plain box";
+  tap();
+  EXPECT_EQ(clicks, 3);
+}
+
 }  // namespace
 }  // namespace cc
