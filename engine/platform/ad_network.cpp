@@ -121,6 +121,9 @@ void SimulatedAdNetwork::SetClockTime(double seconds) {
     std::lock_guard lock(mutex_);
     if (!manualClock_) return;
     manualNow_ = std::max(manualNow_, seconds);
+    // The worker sleeps until something falls due: a clock that only moves on wakes nobody
+    // (the headless engine sets it every frame).
+    if (queue_.empty() || queue_.front().due > manualNow_) return;
   }
   wake_.notify_all();
 }
@@ -128,6 +131,8 @@ void SimulatedAdNetwork::SetClockTime(double seconds) {
 void SimulatedAdNetwork::WaitIdle() {
   if (std::this_thread::get_id() == worker_.get_id()) return;
   std::unique_lock lock(mutex_);
+  // Nothing in hand and nothing due: no need to wake the worker to find that out.
+  if (!delivering_ && (queue_.empty() || queue_.front().due > NowLocked())) return;
   ++pumping_;
   wake_.notify_all();
   idle_.wait(lock, [this] {
