@@ -109,6 +109,9 @@ void ThirdPersonCharacter::ScaleCapsuleForCrouching(bool crouch) {
     m_Crouching = true;
     return;
   }
+  // Already standing at full size: whatever the headroom, nothing would change, so the cast
+  // is made only while crouched or on the way up.
+  if (!m_Crouching && m_Capsule->height == m_CapsuleHeight && m_Capsule->center == m_CapsuleCenter) return;
   // Stand up only where the standing capsule fits.
   float probe = m_Capsule->radius * k_Half;
   Vector3 from = m_Rigidbody ? m_Rigidbody->position() : transform().position();

@@ -211,6 +211,33 @@ TEST(Locomotion, CrouchedUnderALowCeilingUntilThereIsHeadroom) {
   EXPECT_FLOAT_EQ(street.capsule->center.y, 0.9f);
 }
 
+TEST(Locomotion, StandingUpWaitsForHeadroomWhateverTheCeiling) {
+  // The headroom probe reaches 1.95 m above the feet; a standing character never shrinks.
+  struct Case {
+    float ceiling;  // height of the ceiling's underside, 0: none
+    bool crouched;  // before the step that releases the key
+    bool crouchedAfter;
+  };
+  const std::vector<Case> cases = {{0, true, false},    {1.2f, true, true},  {1.9f, true, true},
+                                   {2.1f, true, false}, {1.2f, false, false}, {2.1f, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("ceiling " + std::to_string(c.ceiling) + (c.crouched ? ", crouched" : ", standing"));
+    Street street(false, false);
+    street.engine.RunSeconds(0.5f);
+    if (c.crouched) street.mover->Move({0, 0, 0}, true, false);
+    if (c.ceiling > 0) {
+      GameObject* ceiling = street.engine.CreateObject("Ceiling");
+      ceiling->transform().SetPosition({0, c.ceiling + 0.1f, 0});
+      ceiling->AddComponent<BoxCollider>()->size = {4, 0.2f, 4};
+    }
+    street.engine.RunFrames(1);
+    street.mover->Move({0, 0, 0}, false, false);
+    EXPECT_EQ(street.mover->m_Crouching, c.crouchedAfter);
+    EXPECT_FLOAT_EQ(street.capsule->height, c.crouchedAfter ? 0.9f : 1.8f);
+    EXPECT_FLOAT_EQ(street.capsule->center.y, c.crouchedAfter ? 0.45f : 0.9f);
+  }
+}
+
 // Footstep clips heard while walking for a while.
 std::vector<std::string> Footsteps(int clips) {
   Street street(true);
