@@ -1,8 +1,11 @@
 // Clips as scene assets: a field of type std::shared_ptr<AudioClip> names either a WAV file
-// under assets/ ("audio/horn.wav") or a generated placeholder ("gen:ring").
+// under assets/ ("audio/horn.wav") or a generated placeholder ("gen:ring"). Generated clips
+// are made once per data dir and read back from its clips/ folder after that.
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/clip_cache.h"
 #include "engine/audio/clip_generator.h"
 #include "engine/core/assets.h"
+#include "engine/core/engine.h"
 
 namespace cc {
 namespace {
@@ -10,7 +13,9 @@ namespace {
 std::shared_ptr<AudioClip> LoadClipAsset(const std::string& path, std::string& error) {
   ClipLoad load;
   if (IsGeneratedClipName(path)) {
-    load = GenerateClip(path);
+    const Engine* engine = Engine::CurrentOrNull();
+    const std::filesystem::path data = engine ? engine->options().dataDir : std::filesystem::path();
+    load = GenerateClipCached(path, data.empty() ? data : data / "clips");
   } else {
     const std::filesystem::path file = Assets::Resolve(path);
     if (file.empty()) {

@@ -1,4 +1,4 @@
-// Reading and writing WAV files, and the placeholder clips made from names.
+// Reading and writing WAV files, the placeholder clips made from names, and their cache.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/clip_cache.h"
 #include "engine/audio/clip_generator.h"
+#include "support/temp_dir.h"
 
 namespace cc {
 namespace {
@@ -266,6 +268,54 @@ TEST(GeneratedClip, BadNamesAreRefusedWithTheReason) {
     EXPECT_NE(load.error.find(c.message), std::string::npos) << load.error;
     EXPECT_EQ(load.error.rfind(std::string(c.name) + ": ", 0), 0u) << load.error;
   }
+}
+
+}  // namespace
+}  // namespace cc
+
+namespace cc {
+namespace {
+
+// Generated clips kept in a data dir: the first start writes them, later starts read them
+// back sample for sample, and a damaged or foreign file is made again.
+TEST(GeneratedClipCache, WrittenOnceReadBackExactlyAndRemadeWhenDamaged) {
+  test::TempDir dir;
+  const std::string name = "gen:music:length=1.5,seed=3";
+  const ClipLoad fresh = GenerateClip(name);
+  ASSERT_TRUE(fresh);
+  const std::filesystem::path file = ClipCacheFile(dir.path(), name);
+
+  ClipLoad first = GenerateClipCached(name, dir.path());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first.clip->samples, fresh.clip->samples);
+  ASSERT_TRUE(std::filesystem::exists(file));
+
+  // What is in the file is what a later start plays: put other samples there to see it.
+  AudioClip marked = *fresh.clip;
+  marked.samples[0] = 0.125f;
+  ASSERT_TRUE(WriteCachedClip(file, marked));
+  ClipLoad read = GenerateClipCached(name, dir.path());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read.clip->samples[0], 0.125f);
+  EXPECT_EQ(read.clip->name, name);
+  EXPECT_FLOAT_EQ(read.clip->length, 1.5f);
+
+  // A cut-off file, and another clip's file under this one's name, are not played.
+  const auto size = std::filesystem::file_size(file);
+  std::filesystem::resize_file(file, size - 7);
+  EXPECT_EQ(ReadCachedClip(file, name), nullptr);
+  ClipLoad remade = GenerateClipCached(name, dir.path());
+  ASSERT_TRUE(remade);
+  EXPECT_EQ(remade.clip->samples, fresh.clip->samples);
+  ASSERT_NE(ReadCachedClip(file, name), nullptr) << "written whole again";
+  std::filesystem::copy_file(file, ClipCacheFile(dir.path(), "gen:ring"));
+  EXPECT_EQ(ReadCachedClip(ClipCacheFile(dir.path(), "gen:ring"), "gen:ring"), nullptr);
+
+  // A bad name says why and leaves nothing behind.
+  ClipLoad bad = GenerateClipCached("gen:music:tempo=3", dir.path());
+  EXPECT_FALSE(bad);
+  EXPECT_NE(bad.error.find("tempo"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(ClipCacheFile(dir.path(), "gen:music:tempo=3")));
 }
 
 }  // namespace
