@@ -155,10 +155,18 @@ ColliderDesc Describe(const Collider& c, const Rigidbody* rb, std::uint64_t seri
   d.bounciness = c.material.bounciness;
   d.user = serial;
   if (rb) {
+    // Composed from the local poses between the collider and its body, never from world
+    // poses: a body that moves leaves the result bit for bit the same, so the sync sees no
+    // change (world poses differ by round-off at every step, and each difference would
+    // reshape the body). Offsets are in the body's unscaled frame, its scale applied.
     const Transform& bt = rb->transform();
-    Quaternion toBody = glm::inverse(bt.rotation());
-    Vector3 offset = toBody * (t.position() - bt.position());
-    Quaternion turn = toBody * t.rotation();
+    Vector3 offset(0.0f);
+    Quaternion turn(1, 0, 0, 0);
+    for (const Transform* n = &t; n && n != &bt; n = n->parent()) {
+      offset = n->localPosition() + n->localRotation() * (n->localScale() * offset);
+      turn = n->localRotation() * turn;
+    }
+    offset *= bt.lossyScale();
     d.center = offset + turn * d.center;
     d.rotation = turn * d.rotation;
   }
