@@ -219,7 +219,7 @@ TEST(Click, LayoutAndPointerFollowTheTreeAsItChanges) {
   EXPECT_EQ(clicks, 2) << "moved in front";
 
   Destroy(panel);
-  engine.RunFrames(1);
+  engine.RunFrames(2);  // the frame that destroys it still draws it
   EXPECT_EQ(ui.Frame().widgets.size(), 1u);
   EXPECT_EQ(ui.Frame().widgets[0].object.Get(), go);
 
@@ -239,7 +239,7 @@ TEST(Click, LayoutAndPointerFollowTheTreeAsItChanges) {
   EXPECT_EQ(clicks, 2) << "outside its new size";
 
   Destroy(go->GetComponent<Image>());
-  engine.RunFrames(1);
+  engine.RunFrames(2);
   EXPECT_EQ(kinds(), std::vector<UIDrawKind>{UIDrawKind::Button}) << "a button without a picture is a plain box";
   tap();
   EXPECT_EQ(clicks, 3);
