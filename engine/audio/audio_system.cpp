@@ -1,6 +1,7 @@
 #include "engine/audio/audio_system.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
@@ -11,23 +12,29 @@ namespace cc {
 
 static AutoSystem<AudioSystem> autoSystem;
 
-AudioSystem::AudioSystem(Engine& engine) : EngineSystem(engine) {
-  if (engine.options().headless) return;
-  // The desktop: sound goes to the device. A machine without one plays on, silent, with
-  // the voices kept in time by the frame loop as in a headless run.
-  const std::string why = device_.Open(mixer_);
-  if (why.empty())
-    Log("Audio: " + device_.DriverName() + " output at " + std::to_string(device_.Rate()) + " Hz");
-  else
-    Log("Audio: " + why + "; playing silent");
-}
+AudioSystem::AudioSystem(Engine& engine) : EngineSystem(engine) {}
 
-AudioSystem::~AudioSystem() { device_.Close(); }
+AudioSystem::~AudioSystem() { UseOutput(nullptr); }
+
+void AudioSystem::UseOutput(std::unique_ptr<AudioOutput> output) {
+  if (output_) output_->Close();
+  output_.reset();
+  if (!output) return;
+  // A machine without sound plays on, silent, with the voices kept in time by the frame
+  // loop as in a headless run.
+  const std::string why = output->Open(mixer_);
+  if (!why.empty()) {
+    Log("Audio: " + why + "; playing silent");
+    return;
+  }
+  Log("Audio: " + output->Describe());
+  output_ = std::move(output);
+}
 
 void AudioSystem::PollInput() {
   mixer_.SetMasterVolume(AudioListener::volume);
   for (const AudioSource* s : sources_) s->Sync();
-  if (device_.IsOpen()) return;  // the device thread moves the voices
+  if (deviceOpen()) return;  // the output's thread moves the voices
   const TimeState& t = engine_.time();
   mixer_.Advance(followTimeScale ? t.deltaTime : t.unscaledDeltaTime);
 }

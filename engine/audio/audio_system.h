@@ -1,18 +1,20 @@
 #pragma once
-// The engine's sound service: one mixer for the running engine, the output device on the
-// desktop, and the record of what was played, which headless tests assert on.
+// The engine's sound service: one mixer for the running engine, the output the runner hands
+// it (the sound card on the desktop, none headless), and the record of what was played,
+// which headless tests assert on.
 //
 // Sound runs on the real clock, not on game time. The pause screen stops game time and
 // mutes every source instead of pausing them, and the win jingle plays over a game whose
 // time is stopped; both only work if sources keep playing while the time scale is 0. So
 // headless runs move the voices by each frame's unscaled time, as the device does on the
 // desktop. Set followTimeScale to make sound stand still with game time instead.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/audio/audio_device.h"
 #include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_output.h"
 #include "engine/core/engine.h"
 
 namespace cc {
@@ -44,7 +46,10 @@ class AudioSystem final : public EngineSystem {
   void PollInput() override;
 
   AudioMixer& mixer() { return mixer_; }
-  bool deviceOpen() const { return device_.IsOpen(); }
+  // Plays the mixer through `output` from now on, in place of any before it (null: none).
+  // An output that will not open is logged and dropped, and the engine plays on silent.
+  void UseOutput(std::unique_ptr<AudioOutput> output);
+  bool deviceOpen() const { return output_ && output_->IsOpen(); }
   bool followTimeScale = false;
 
   // Sources of the scene in creation order, and those on active objects (what "every audio
@@ -65,7 +70,7 @@ class AudioSystem final : public EngineSystem {
 
  private:
   AudioMixer mixer_;
-  AudioDevice device_;
+  std::unique_ptr<AudioOutput> output_;
   std::vector<AudioSource*> sources_;
   std::vector<AudioEvent> history_;
 };

@@ -52,6 +52,7 @@ bool InputSystem::LoadScript(const std::string& path, std::string& error) {
 }
 
 void InputSystem::PollInput() {
+  if (feed_) feed_->Poll(state_);
   if (player_) {
     const double elapsed = engine_.time().unscaledTime - scriptStart_;
     for (const InputEvent& event : player_->Due(elapsed)) {

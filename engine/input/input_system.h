@@ -5,12 +5,16 @@
 // applied in the first frame whose clock (unscaled time, so it runs on while the game is
 // paused) has reached the line's time.
 //
-// Device backends (the desktop window) report into State() and Kit() between frames; the
-// user interface registers SetWidgetClickHook so that a script's clicks reach its widgets.
+// The device backend (the desktop's InputFeed) reports into State() when the frame's poll
+// asks it; the user interface registers SetWidgetClickHook so that a script's clicks reach
+// its widgets.
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/core/engine.h"
+#include "engine/input/input_feed.h"
 #include "engine/input/input_kit.h"
 #include "engine/input/input_map.h"
 #include "engine/input/input_script.h"
@@ -33,6 +37,10 @@ class InputSystem : public EngineSystem {
   InputState& State() { return state_; }
   InputKit& Kit() { return kit_; }
 
+  // The devices' feed, polled at the start of every frame from now on (null: none).
+  void UseFeed(std::shared_ptr<InputFeed> feed) { feed_ = std::move(feed); }
+  const std::shared_ptr<InputFeed>& Feed() const { return feed_; }
+
   // Plays a script from now on, in place of any other; its times count from this moment.
   void PlayScript(InputScript script);
   // Loads and checks a script against the input map, then plays it.
@@ -48,6 +56,7 @@ class InputSystem : public EngineSystem {
  private:
   InputState state_;
   InputKit kit_;
+  std::shared_ptr<InputFeed> feed_;
   std::optional<InputScriptPlayer> player_;
   double scriptStart_ = 0.0;
   WidgetClickHandler clickHook_;

@@ -9,8 +9,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/desktop/figures.h"
+#include "engine/desktop/sdl_input_feed.h"
 #include "engine/input/input_system.h"
-#include "engine/input/sdl_input_feed.h"
 #include "engine/platform/platform_system.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui_system.h"
@@ -109,11 +109,16 @@ bool DesktopWindow::Open(const Settings& settings, std::string& error) {
 void DesktopWindow::Attach(Engine& engine) {
   Detach();
   engine_ = &engine;
-  feed_ = std::make_unique<SdlInputFeed>(engine.System<InputSystem>().State());
+  feed_ = std::make_shared<SdlInputFeed>();
+  engine.System<InputSystem>().UseFeed(feed_);
   UpdateSize();
 }
 
 void DesktopWindow::Detach() {
+  if (engine_ && feed_) {
+    InputSystem& input = engine_->System<InputSystem>();
+    if (input.Feed() == feed_) input.UseFeed(nullptr);
+  }
   feed_.reset();
   engine_ = nullptr;
   paused_ = false;

@@ -80,7 +80,7 @@ class DesktopWindow {
   std::unique_ptr<ImGuiLayer> imgui_;
   TouchPointer touch_;
   Engine* engine_ = nullptr;
-  std::unique_ptr<SdlInputFeed> feed_;
+  std::shared_ptr<SdlInputFeed> feed_;  // the attached engine's input feed
   int drawableWidth_ = 0, drawableHeight_ = 0;
   int windowWidth_ = 0, windowHeight_ = 0;
   bool fullscreen_ = false;

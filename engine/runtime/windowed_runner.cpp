@@ -6,9 +6,11 @@
 #include <chrono>
 #include <memory>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/desktop/screenshot.h"
+#include "engine/desktop/sdl_audio_output.h"
 #include "engine/platform/device.h"
 #include "engine/runtime/desktop_window.h"
 #include "engine/runtime/runner.h"
@@ -48,6 +50,9 @@ int RunWindowed(const RunOptions& options, const std::filesystem::path& assetsDi
   int code = kExitOk;
   {
     Engine engine(EngineOptionsFor(options, assetsDir, false));
+    // The desktop's backends: sound to the sound card, and the window's keys, mouse and
+    // pads to the engine input (Attach).
+    engine.System<AudioSystem>().UseOutput(std::make_unique<SdlAudioOutput>());
     window.Attach(engine);
     code = StartRun(engine, options);
     if (code == kExitOk) {

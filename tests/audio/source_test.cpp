@@ -1,6 +1,5 @@
 // AudioSource and AudioListener in a running headless engine: playing state over frames,
 // activation, one-shots, master volume and mute, clips named by scene files.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_listener.h"
@@ -297,38 +296,6 @@ TEST_F(Sound, ScenesNameClipsByPathAndBadClipsStopTheLoad) {
     }
     EXPECT_EQ(GameObject::Find("Box"), nullptr);
   }
-}
-
-TEST(SoundDevice, DesktopEnginesOpenTheDeviceOrPlaySilentInTime) {
-  {
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    LogCapture log;
-    EngineOptions o;
-    o.headless = false;
-    Engine engine(o);
-    EXPECT_TRUE(engine.System<AudioSystem>().deviceOpen());
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_EQ(log.Lines()[0].rfind("Audio: dummy output at ", 0), 0u) << log.Lines()[0];
-  }
-
-  SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  LogCapture log;
-  EngineOptions o;
-  o.headless = false;
-  Engine engine(o);
-  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-  ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_EQ(log.Lines()[0].rfind("Audio: no audio", 0), 0u) << log.Lines()[0];
-  EXPECT_NE(log.Lines()[0].find("; playing silent"), std::string::npos) << log.Lines()[0];
-  EXPECT_FALSE(engine.System<AudioSystem>().deviceOpen());
-
-  AudioSource* s = engine.CreateObject("Speaker")->AddComponent<AudioSource>();
-  s->clip = GenerateClip("gen:tone:length=0.5").clip;
-  s->Play();
-  engine.RunFrames(29);
-  EXPECT_TRUE(s->isPlaying());
-  engine.RunFrames(1);
-  EXPECT_FALSE(s->isPlaying());
 }
 
 }  // namespace

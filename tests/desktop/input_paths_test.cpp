@@ -5,14 +5,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "engine/core/engine.h"
 #include "engine/desktop/imgui_layer.h"
+#include "engine/desktop/sdl_input_feed.h"
 #include "engine/desktop/touch_pointer.h"
 #include "engine/input/cross_platform_input_manager.h"
 #include "engine/input/input_system.h"
 #include "engine/input/pointer_controls.h"
-#include "engine/input/sdl_input_feed.h"
 #include "engine/ui/canvas.h"
 
 namespace cc {
@@ -65,7 +66,8 @@ TEST(TouchPointer, TheFirstFingerIsTheLeftMouseButton) {
 
 // A scene with an on-screen stick for the movement axes, fed as the window feeds it.
 struct Rig {
-  Rig() : engine(Options()), feed(engine.System<InputSystem>().State()) {
+  Rig() : engine(Options()) {
+    engine.System<InputSystem>().UseFeed(feed);
     // The stick takes its settings when it comes on.
     GameObject* o = engine.CreateObject("Stick");
     o->SetActive(false);
@@ -84,12 +86,12 @@ struct Rig {
   }
   void Send(const SDL_Event& e) {
     if (auto mouse = touch.ToMouse(e, kWidth, kHeight))
-      feed.Handle(*mouse);
+      feed->Handle(*mouse);
     else
-      feed.Handle(e);
+      feed->Handle(e);
   }
   Engine engine;
-  SdlInputFeed feed;
+  std::shared_ptr<SdlInputFeed> feed = std::make_shared<SdlInputFeed>();
   TouchPointer touch;
 };
 

@@ -1,11 +1,13 @@
 // The input service inside a running engine: a script given to the engine drives components
 // that read the engine input and the kit, frame by frame; the run keeps reading the script
-// while paused; broken maps and scripts stop the start; clicks reach the widget hook; the
-// kit's scene components follow the pointer.
+// while paused; a device feed reports at the start of each frame; broken maps and scripts
+// stop the start; clicks reach the widget hook; the kit's scene components follow the
+// pointer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +124,32 @@ TEST(InputSystem, ScriptRunsOnWhileTheGameIsPaused) {
   EXPECT_FALSE(reader->seen[2].wDown);
   EXPECT_TRUE(reader->seen[3].wDown);
   EXPECT_NEAR(reader->seen[3].vertical, 0.15f, 1e-5);  // input eases in real time
+}
+
+// A device backend as the desktop's is: W goes down on its second poll, up on its fourth.
+struct KeyFeed : InputFeed {
+  int polls = 0;
+  void Poll(InputState& state) override {
+    ++polls;
+    if (polls == 2) state.PressKey(KeyCode::W);
+    if (polls == 4) state.ReleaseKey(KeyCode::W);
+  }
+};
+
+TEST(InputSystem, TheFeedReportsAtTheStartOfEveryFrameUntilItIsTakenAway) {
+  Engine engine(WithAssets(kAssets));
+  auto feed = std::make_shared<KeyFeed>();
+  engine.System<InputSystem>().UseFeed(feed);
+  auto* reader = engine.CreateObject("Player")->AddComponent<InputReader>();
+  engine.RunFrames(4, kFrame);
+  ASSERT_EQ(reader->seen.size(), 4u);
+  // What the feed reports is there in the same frame's Update, pressed for that frame only.
+  const bool down[] = {false, true, false, false};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(reader->seen[i].wDown, down[i]) << "frame " << i;
+  EXPECT_TRUE(Input::GetKeyUp(KeyCode::W));
+  engine.System<InputSystem>().UseFeed(nullptr);
+  engine.RunFrames(2, kFrame);
+  EXPECT_EQ(feed->polls, 4);
 }
 
 TEST(InputSystem, BrokenMapOrScriptStopsTheStartWithOneLine) {

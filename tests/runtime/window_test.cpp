@@ -1,4 +1,4 @@
-// The game's window: what the renderer puts at known pixels, clicks on widgets, focus and
+// The game's window: what the renderer puts at known pixels, clicks on widgets, keys, focus and
 // full screen, and the windowed runner's screenshots. These need a display (scripts/test
 // runs them under a virtual X server); without one they are skipped.
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include <cstdio>
 
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/input/input_system.h"
 #include "engine/input/pointer_controls.h"
 #include "engine/platform/ads.h"
 #include "engine/platform/screen_fade.h"
@@ -327,6 +329,29 @@ TEST_F(WindowTest, FocusLossAndRegainPauseAndResumeTheGame) {
   focus(SDL_WINDOWEVENT_FOCUS_GAINED);
   focus(SDL_WINDOWEVENT_FOCUS_GAINED);
   EXPECT_EQ(probe->heard, (std::vector<bool>{true, false}));
+}
+
+// The window's keys reach the game through the feed it gives the engine on Attach; a
+// detached window feeds it nothing more.
+TEST_F(WindowTest, KeysPumpedByTheWindowReachTheGameUntilItIsDetached) {
+  const Uint32 id = SDL_GetWindowID(window.sdlWindow());
+  auto key = [&](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = id;
+    e.key.keysym.scancode = SDL_SCANCODE_W;
+    SDL_PushEvent(&e);
+    window.PumpEvents();
+    engine.RunFrames(1);
+  };
+  key(SDL_KEYDOWN);
+  EXPECT_TRUE(Input::GetKeyDown(KeyCode::W));
+  key(SDL_KEYUP);
+  EXPECT_TRUE(Input::GetKeyUp(KeyCode::W));
+  window.Detach();
+  EXPECT_EQ(engine.System<InputSystem>().Feed(), nullptr);
+  key(SDL_KEYDOWN);
+  EXPECT_FALSE(Input::GetKey(KeyCode::W));
 }
 
 TEST_F(WindowTest, F11SwitchesFullScreenAndTheScreenSizeFollows) {

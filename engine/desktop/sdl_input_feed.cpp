@@ -1,4 +1,4 @@
-#include "engine/input/sdl_input_feed.h"
+#include "engine/desktop/sdl_input_feed.h"
 
 #include <utility>
 
@@ -78,99 +78,129 @@ int SdlInputFeed::SlotOf(SDL_JoystickID id) {
   return -1;  // a fifth pad is not heard
 }
 
-void SdlInputFeed::ReleasePad(int slot) {
+void SdlInputFeed::ReleasePad(int slot, InputState& state) {
   Pad& pad = pads_[slot];
-  for (int axis = 0; axis < kPadAxisCount; ++axis) state_.SetPadAxis(slot, axis, 0.0f);
+  for (int axis = 0; axis < kPadAxisCount; ++axis) state.SetPadAxis(slot, axis, 0.0f);
   // Pad buttons are shared by every pad; releasing them on unplug beats leaving one stuck.
-  for (int b = 0; b < kPadButtonCount; ++b) state_.ReleaseKey(PadButtonKey(b));
+  for (int b = 0; b < kPadButtonCount; ++b) state.ReleaseKey(PadButtonKey(b));
   if (pad.controller) SDL_GameControllerClose(pad.controller);
   pad = Pad{};
 }
 
-void SdlInputFeed::SetDpadAxes(int slot) {
+void SdlInputFeed::SetDpadAxes(int slot, InputState& state) {
   const Pad& p = pads_[slot];
-  state_.SetPadAxis(slot, static_cast<int>(PadAxis::DpadX), (p.right ? 1.0f : 0.0f) - (p.left ? 1.0f : 0.0f));
-  state_.SetPadAxis(slot, static_cast<int>(PadAxis::DpadY), (p.up ? 1.0f : 0.0f) - (p.down ? 1.0f : 0.0f));
+  state.SetPadAxis(slot, static_cast<int>(PadAxis::DpadX), (p.right ? 1.0f : 0.0f) - (p.left ? 1.0f : 0.0f));
+  state.SetPadAxis(slot, static_cast<int>(PadAxis::DpadY), (p.up ? 1.0f : 0.0f) - (p.down ? 1.0f : 0.0f));
 }
 
 bool SdlInputFeed::Handle(const SDL_Event& e) {
+  bool input = false;
   switch (e.type) {
     case SDL_KEYDOWN:
-      if (!e.key.repeat) state_.PressKey(KeyCodeFromSdlScancode(e.key.keysym.scancode));
-      return true;
     case SDL_KEYUP:
-      state_.ReleaseKey(KeyCodeFromSdlScancode(e.key.keysym.scancode));
-      return true;
     case SDL_MOUSEMOTION:
-      state_.SetMousePosition({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
-      state_.AddMouseDelta({static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel)});
-      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      input = true;
+      break;
+    default:
+      break;
+  }
+  // Losing the focus is no input, but it lets go of the keys.
+  const bool focusLost = e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+  if (input || focusLost) pending_.push_back(e);
+  return input;
+}
+
+void SdlInputFeed::Poll(InputState& state) {
+  for (const SDL_Event& e : pending_) Apply(e, state);
+  pending_.clear();
+}
+
+void SdlInputFeed::Apply(const SDL_Event& e, InputState& state) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+      if (!e.key.repeat) state.PressKey(KeyCodeFromSdlScancode(e.key.keysym.scancode));
+      return;
+    case SDL_KEYUP:
+      state.ReleaseKey(KeyCodeFromSdlScancode(e.key.keysym.scancode));
+      return;
+    case SDL_MOUSEMOTION:
+      state.SetMousePosition({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+      state.AddMouseDelta({static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel)});
+      return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      state_.SetMousePosition({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+      state.SetMousePosition({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
       const KeyCode key = MouseKey(e.button.button);
       if (e.type == SDL_MOUSEBUTTONDOWN) {
-        state_.PressKey(key);
+        state.PressKey(key);
       } else {
-        state_.ReleaseKey(key);
+        state.ReleaseKey(key);
       }
-      return true;
+      return;
     }
     case SDL_MOUSEWHEEL: {
       const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-      state_.AddScroll({flip * static_cast<float>(e.wheel.x), flip * static_cast<float>(e.wheel.y)});
-      return true;
+      state.AddScroll({flip * static_cast<float>(e.wheel.x), flip * static_cast<float>(e.wheel.y)});
+      return;
     }
     case SDL_CONTROLLERDEVICEADDED: {
       SDL_GameController* controller = SDL_GameControllerOpen(e.cdevice.which);
-      if (!controller) return true;
+      if (!controller) return;
       const int slot = SlotOf(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)));
       if (slot < 0 || pads_[slot].controller) {
         SDL_GameControllerClose(controller);
       } else {
         pads_[slot].controller = controller;
       }
-      return true;
+      return;
     }
     case SDL_CONTROLLERDEVICEREMOVED:
       for (int i = 0; i < kMaxPads; ++i) {
-        if (pads_[i].id == e.cdevice.which) ReleasePad(i);
+        if (pads_[i].id == e.cdevice.which) ReleasePad(i, state);
       }
-      return true;
+      return;
     case SDL_CONTROLLERAXISMOTION: {
       const int slot = SlotOf(e.caxis.which);
-      if (slot < 0 || e.caxis.axis >= SDL_CONTROLLER_AXIS_MAX) return true;
+      if (slot < 0 || e.caxis.axis >= SDL_CONTROLLER_AXIS_MAX) return;
       // Sticks and triggers keep SDL's order, which is PadAxis's; sticks read y down.
-      state_.SetPadAxis(slot, e.caxis.axis, static_cast<float>(e.caxis.value) / 32767.0f);
-      return true;
+      state.SetPadAxis(slot, e.caxis.axis, static_cast<float>(e.caxis.value) / 32767.0f);
+      return;
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       const int slot = SlotOf(e.cbutton.which);
       const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
       if (down) {
-        state_.PressKey(PadButtonKey(e.cbutton.button));
+        state.PressKey(PadButtonKey(e.cbutton.button));
       } else {
-        state_.ReleaseKey(PadButtonKey(e.cbutton.button));
+        state.ReleaseKey(PadButtonKey(e.cbutton.button));
       }
-      if (slot < 0) return true;
+      if (slot < 0) return;
       Pad& pad = pads_[slot];
       switch (e.cbutton.button) {
         case SDL_CONTROLLER_BUTTON_DPAD_UP: pad.up = down; break;
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN: pad.down = down; break;
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT: pad.left = down; break;
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: pad.right = down; break;
-        default: return true;
+        default: return;
       }
-      SetDpadAxes(slot);
-      return true;
+      SetDpadAxes(slot, state);
+      return;
     }
     case SDL_WINDOWEVENT:
       // A key let go while another window had the focus would otherwise stay held.
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) state_.ReleaseAllKeys();
-      return false;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) state.ReleaseAllKeys();
+      return;
     default:
-      return false;
+      return;
   }
 }
 

@@ -1,23 +1,23 @@
-#include "engine/audio/audio_device.h"
+#include "engine/desktop/sdl_audio_output.h"
 
 #include <SDL.h>
 
 namespace cc {
 
-AudioDevice::~AudioDevice() { Close(); }
+SdlAudioOutput::~SdlAudioOutput() { Close(); }
 
-std::string AudioDevice::Open(AudioMixer& mixer, int wantedRate) {
+std::string SdlAudioOutput::Open(AudioMixer& mixer) {
   Close();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     return std::string("no audio driver: ") + SDL_GetError();
   ownsSubsystem_ = true;
 
   SDL_AudioSpec want{};
-  want.freq = wantedRate;
+  want.freq = wantedRate_;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
   want.samples = 1024;  // about 21 ms at 48 kHz: short enough for gun shots to feel immediate
-  want.callback = &AudioDevice::Pull;
+  want.callback = &SdlAudioOutput::Pull;
   want.userdata = this;
   SDL_AudioSpec got{};
   mixer_ = &mixer;
@@ -36,7 +36,7 @@ std::string AudioDevice::Open(AudioMixer& mixer, int wantedRate) {
   return {};
 }
 
-void AudioDevice::Close() {
+void SdlAudioOutput::Close() {
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);
     device_ = 0;
@@ -50,8 +50,10 @@ void AudioDevice::Close() {
   driver_.clear();
 }
 
-void AudioDevice::Pull(void* self, unsigned char* stream, int bytes) {
-  auto* device = static_cast<AudioDevice*>(self);
+std::string SdlAudioOutput::Describe() const { return driver_ + " output at " + std::to_string(rate_) + " Hz"; }
+
+void SdlAudioOutput::Pull(void* self, unsigned char* stream, int bytes) {
+  auto* device = static_cast<SdlAudioOutput*>(self);
   const std::size_t frames = static_cast<std::size_t>(bytes) / (2 * sizeof(float));
   device->mixer_->Render(reinterpret_cast<float*>(stream), frames);
 }

@@ -1,11 +1,12 @@
 // The desktop feed: SDL's keyboard, mouse, wheel, controller and focus events as the engine
-// input reads them. Events are built by hand, as SDL would deliver them; no window needed.
+// input reads them once the feed is polled. Events are built by hand, as SDL would deliver
+// them; no window needed.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/desktop/sdl_input_feed.h"
 #include "engine/input/input_state.h"
-#include "engine/input/sdl_input_feed.h"
 
 namespace cc {
 namespace {
@@ -44,7 +45,7 @@ TEST(SdlInputFeed, KeysMapToTheGameCodes) {
 
 TEST(SdlInputFeed, KeyboardMouseAndFocusReachTheInput) {
   InputState input;
-  SdlInputFeed feed(input);
+  SdlInputFeed feed;
   EXPECT_TRUE(feed.Handle(Key(SDL_KEYDOWN, SDL_SCANCODE_F)));
   SDL_Event click{};
   click.type = SDL_MOUSEBUTTONDOWN;
@@ -64,6 +65,7 @@ TEST(SdlInputFeed, KeyboardMouseAndFocusReachTheInput) {
   wheel.wheel.y = 1;
   wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
   feed.Handle(wheel);
+  feed.Poll(input);
   input.BeginFrame(0.1f);
   EXPECT_TRUE(input.GetKeyDown(KeyCode::F));
   EXPECT_TRUE(input.GetMouseButtonDown(1));
@@ -72,12 +74,14 @@ TEST(SdlInputFeed, KeyboardMouseAndFocusReachTheInput) {
   EXPECT_EQ(input.MouseScrollDelta(), glm::vec2(0, -1));
 
   feed.Handle(Key(SDL_KEYDOWN, SDL_SCANCODE_F, 1));  // auto-repeat is no new press
+  feed.Poll(input);
   input.BeginFrame(0.1f);
   EXPECT_FALSE(input.GetKeyDown(KeyCode::F));
   SDL_Event focus{};
   focus.type = SDL_WINDOWEVENT;
   focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   EXPECT_FALSE(feed.Handle(focus));
+  feed.Poll(input);
   input.BeginFrame(0.1f);
   EXPECT_FALSE(input.GetKey(KeyCode::F));
   EXPECT_FALSE(input.GetMouseButton(1));
@@ -85,7 +89,7 @@ TEST(SdlInputFeed, KeyboardMouseAndFocusReachTheInput) {
 
 TEST(SdlInputFeed, ControllersFillPadSlotsAndTheDpadReadsAsAxes) {
   InputState input;
-  SdlInputFeed feed(input);
+  SdlInputFeed feed;
   SDL_Event stick{};
   stick.type = SDL_CONTROLLERAXISMOTION;
   stick.caxis.which = 7;
@@ -99,6 +103,7 @@ TEST(SdlInputFeed, ControllersFillPadSlotsAndTheDpadReadsAsAxes) {
   feed.Handle(PadButton(SDL_CONTROLLERBUTTONDOWN, 7, SDL_CONTROLLER_BUTTON_DPAD_LEFT));
   feed.Handle(PadButton(SDL_CONTROLLERBUTTONDOWN, 7, SDL_CONTROLLER_BUTTON_DPAD_UP));
   feed.Handle(PadButton(SDL_CONTROLLERBUTTONDOWN, 9, SDL_CONTROLLER_BUTTON_A));
+  feed.Poll(input);
   input.BeginFrame(0.1f);
   EXPECT_FLOAT_EQ(input.PadAxisValue(0, static_cast<int>(PadAxis::LeftY)), -1.0f);
   EXPECT_NEAR(input.PadAxisValue(1, static_cast<int>(PadAxis::RightTrigger)), 0.5f, 1e-4);
@@ -108,6 +113,7 @@ TEST(SdlInputFeed, ControllersFillPadSlotsAndTheDpadReadsAsAxes) {
   EXPECT_TRUE(input.GetKey(PadButtonKey(SDL_CONTROLLER_BUTTON_DPAD_LEFT)));
 
   feed.Handle(PadButton(SDL_CONTROLLERBUTTONUP, 7, SDL_CONTROLLER_BUTTON_DPAD_LEFT));
+  feed.Poll(input);
   input.BeginFrame(0.1f);
   EXPECT_EQ(input.PadAxisValue(0, static_cast<int>(PadAxis::DpadX)), 0.0f);
 
@@ -115,6 +121,7 @@ TEST(SdlInputFeed, ControllersFillPadSlotsAndTheDpadReadsAsAxes) {
   unplug.type = SDL_CONTROLLERDEVICEREMOVED;
   unplug.cdevice.which = 7;
   feed.Handle(unplug);
+  feed.Poll(input);
   input.BeginFrame(0.1f);
   EXPECT_EQ(input.PadAxisValue(0, static_cast<int>(PadAxis::LeftY)), 0.0f);
   EXPECT_EQ(input.PadAxisValue(0, static_cast<int>(PadAxis::DpadY)), 0.0f);

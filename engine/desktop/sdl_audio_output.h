@@ -5,28 +5,29 @@
 #include <string>
 
 #include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_output.h"
 
 namespace cc {
 
-class AudioDevice {
+class SdlAudioOutput final : public AudioOutput {
  public:
-  AudioDevice() = default;
-  ~AudioDevice();
-  AudioDevice(const AudioDevice&) = delete;
-  AudioDevice& operator=(const AudioDevice&) = delete;
+  explicit SdlAudioOutput(int wantedRate = 48000) : wantedRate_(wantedRate) {}
+  ~SdlAudioOutput() override;
+  SdlAudioOutput(const SdlAudioOutput&) = delete;
+  SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
 
-  // Opens the default output for `mixer` (which must outlive the device) and starts it.
-  // Returns an empty string on success, else one line saying why there is no sound.
-  std::string Open(AudioMixer& mixer, int wantedRate = 48000);
-  void Close();
+  std::string Open(AudioMixer& mixer) override;
+  void Close() override;
+  bool IsOpen() const override { return device_ != 0; }
+  std::string Describe() const override;
 
-  bool IsOpen() const { return device_ != 0; }
   int Rate() const { return rate_; }
   const std::string& DriverName() const { return driver_; }
 
  private:
   static void Pull(void* self, unsigned char* stream, int bytes);
 
+  int wantedRate_;
   unsigned device_ = 0;
   bool ownsSubsystem_ = false;
   int rate_ = 0;
