@@ -35,7 +35,8 @@ namespace {
 constexpr float kPatrolRedraw = 25;  // nearer than this to its patrol point, a walker picks another
 constexpr float kChaseMargin = 5;    // beyond stopping distance + this it chases
 constexpr float kShootMargin = 4.5f; // within stopping distance + this it stops and shoots
-constexpr float kHighTarget = 50;    // a target above this height is shot at from where it stands
+constexpr float kHighTarget = 50;
+constexpr float kArrived = 0.5f;     // this near its stopping distance a robot has reached its point    // a target above this height is shot at from where it stands
 }  // namespace
 
 void EnemyRobotShooter::Start() {
@@ -120,8 +121,9 @@ void EnemyRobotShooter::WalkingWayPoints() {
   if (glm::distance(transform().position(), point(random_)->position()) < kPatrolRedraw) {
     if (count == 1) {
       // A single patrol point has no other to go to: walk up to it and stand there.
-      if (agent->remainingDistance() <= agent->stoppingDistance + 0.5f && !agent->pathPending())
-        SetFlag("StartWalk", false);
+      Vector3 gap = point(0)->position() - transform().position();
+      gap.y = 0;
+      if (glm::length(gap) <= agent->stoppingDistance + kArrived) SetFlag("StartWalk", false);
       return;
     }
     int next = random_;
