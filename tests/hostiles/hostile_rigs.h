@@ -24,7 +24,7 @@
 
 namespace cc::test {
 
-inline std::shared_ptr<AnimatorController> Controller(const std::string& path) {
+inline std::shared_ptr<AnimatorController> ControllerAsset(const std::string& path) {
   return Assets::Load<AnimatorController>(path);
 }
 
@@ -95,7 +95,7 @@ struct GunmanRig {
     capsule->height = 1.8f;
     capsule->radius = 0.35f;
     anim = body->AddComponent<Animator>();
-    anim->runtimeAnimatorController = Controller("animators/gunman.json");
+    anim->runtimeAnimatorController = ControllerAsset("animators/gunman.json");
     gunman = body->AddComponent<EnemyFireGrounded1>();
     gunman->bulletSpawnLocation = muzzle;
     gunman->detectionPt = look;
@@ -127,7 +127,7 @@ struct RobotRig {
     agent = body->AddComponent<NavMeshAgent>();
     agent->stoppingDistance = 2;
     anim = body->AddComponent<Animator>();
-    anim->runtimeAnimatorController = Controller("animators/robot.json");
+    anim->runtimeAnimatorController = ControllerAsset("animators/robot.json");
     mover = body->AddComponent<EnemyRobotMover>();
     points = body->AddComponent<WayPoints>();
     brain = body->AddComponent<EnemyRobotShooter>();
@@ -158,7 +158,7 @@ struct CivilianRig {
     capsule->height = 1.8f;
     capsule->radius = 0.35f;
     anim = body->AddComponent<Animator>();
-    anim->runtimeAnimatorController = Controller("animators/civilian.json");
+    anim->runtimeAnimatorController = ControllerAsset("animators/civilian.json");
     agent = body->AddComponent<NavMeshAgent>();
     agent->updatePosition = false;
     agent->SetEnabled(false);
