@@ -1,11 +1,14 @@
 #include "hostiles/civilians_ai.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
+#include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/nav/nav_mesh_agent.h"
@@ -31,7 +34,11 @@ namespace {
 constexpr float kRunOverSpeed = 10;  // a vehicle faster than this kills a civilian it touches
 constexpr float kVehicleHit = 100;
 
-bool RunsCiviliansOver(int layer) { return layer == 0 || layer == 10 || layer == 11; }
+// The layers of what can run a civilian over: cars, the player's vehicles and traffic.
+bool RunsCiviliansOver(int layer) {
+  static const int layers[] = {Layers::Get("Default"), Layers::Get("Vehicle"), Layers::Get("TrafficVehicle")};
+  return std::find(std::begin(layers), std::end(layers), layer) != std::end(layers);
+}
 }  // namespace
 
 void CiviliansAI::Start() { TakeParts(); }
