@@ -22,13 +22,14 @@
 namespace cc::test {
 namespace {
 
-// The city's assets live in a temporary folder: the hostiles' controllers go there too.
+// The city's assets live in a temporary folder: the hostiles' controllers and the layer names
+// go there too.
 class HostilesInCity : public City {
  protected:
   void SetUp() override {
     City::SetUp();
-    for (const char* name : {"gunman", "robot", "civilian", "runner"}) {
-      const std::string path = std::string("animators/") + name + ".json";
+    for (const char* name : {"animators/gunman", "animators/robot", "animators/civilian", "animators/runner", "layers"}) {
+      const std::string path = std::string(name) + ".json";
       std::ifstream in(std::string(CITYCALL_SOURCE_DIR) + "/assets/" + path);
       std::stringstream text;
       text << in.rdbuf();
