@@ -81,7 +81,7 @@ void BikeControl::Awake() {
   if (bikeSetting.automaticGear) NeutralGear = false;
   AIVScript = GetComponent<AIVehicle>();
   myRigidbody = GetComponent<Rigidbody>();
-  bikeOff = drivetrain::StartsOff(AIVScript.Get(), bikeSounds.horn, {&bikeLights.brakeLights});
+  bikeOff = vehicle_parts::StartsOff(AIVScript.Get(), bikeSounds.horn, {&bikeLights.brakeLights});
   if (bikeSetting.bikeSteer) SteerRotation = bikeSetting.bikeSteer->localRotation();
 
   const ConnectWheel& cw = bikeWheels.wheels;
@@ -92,7 +92,7 @@ void BikeControl::Awake() {
   const WheelSetting& ws = bikeWheels.setting;
   for (WheelComponent& w : wheels) {
     WheelCollider& col = *w.collider;
-    drivetrain::SetSuspension(col, ws.Distance, bikeSetting.springs, bikeSetting.dampers, ws.Radius, ws.Weight);
+    vehicle_parts::SetSuspension(col, {ws.Distance, bikeSetting.springs, bikeSetting.dampers, ws.Radius, ws.Weight});
     col.forwardFriction.asymptoteValue = 0.5f;
     col.forwardFriction.extremumSlip = 0.4f;
     col.forwardFriction.asymptoteSlip = 0.8f;
@@ -106,13 +106,13 @@ void BikeControl::Awake() {
   // As on the car: one copy of the brake-effect template rides on each wheel's collider.
   if (bikeParticles.brakeParticlePrefab)
     for (std::size_t i = 0; i < wheels.size() && i < Particle.size(); ++i)
-      Particle[i] = drivetrain::AttachSurfaceEffect(*bikeParticles.brakeParticlePrefab, *wheels[i].collider);
+      Particle[i] = vehicle_parts::AttachSurfaceEffect(*bikeParticles.brakeParticlePrefab, *wheels[i].collider);
 }
 
 BikeControl::WheelComponent BikeControl::SetWheelComponent(Transform* wheel, Transform* axle, bool drive,
                                                            float maxSteer) {
   WheelComponent result;
-  result.collider = drivetrain::HangWheelCollider(transform(), *wheel, true);  // both on the centre line
+  result.collider = vehicle_parts::HangWheelCollider(transform(), *wheel, true);  // both on the centre line
   result.wheel = wheel;
   result.axle = axle;
   result.drive = drive;
@@ -122,9 +122,38 @@ BikeControl::WheelComponent BikeControl::SetWheelComponent(Transform* wheel, Tra
   return result;
 }
 
-void BikeControl::ShiftUp() { drivetrain::TimedShiftUp(*this, bikeSetting, 1.0f); }
+drivetrain::DriveSettings BikeControl::DriveSettings() const {
+  const BikeSetting& bs = bikeSetting;
+  drivetrain::DriveSettings d;
+  d.gearbox = {.automatic = bs.automaticGear,
+               .gears = bs.gears,
+               .shiftUpRPM = bs.shiftUpRPM,
+               .shiftDownRPM = bs.shiftDownRPM,
+               .reverseBelow = 1,
+               .upShiftTime = 1.0f};
+  d.engine = {.idleRPM = bs.idleRPM,
+              .power = bs.bikePower,
+              .boostPower = bs.shiftPower,
+              .neutralRevs = 2,
+              .efficiency = efficiencyTable,
+              .efficiencyStep = efficiencyTableStep,
+              .forwardLimit = bs.LimitForwardSpeed,
+              .backwardLimit = bs.LimitBackwardSpeed,
+              .idleVolume = 0.5f};
+  return d;
+}
 
-void BikeControl::ShiftDown() { drivetrain::TimedShiftDown(*this, bikeSetting); }
+void BikeControl::ShiftUp() {
+  drivetrain::DriveState s = drivetrain::StateOf(*this);
+  drivetrain::ShiftUp(s.gearbox, DriveSettings().gearbox, Time::timeSinceLevelLoad());
+  drivetrain::Keep(*this, s);
+}
+
+void BikeControl::ShiftDown() {
+  drivetrain::DriveState s = drivetrain::StateOf(*this);
+  drivetrain::ShiftDown(s.gearbox, DriveSettings().gearbox, Time::timeSinceLevelLoad());
+  drivetrain::Keep(*this, s);
+}
 
 float BikeControl::NextMotorRPM(float wheelRpm) const {
   return drivetrain::NextMotorRPM(motorRPM, wheelRpm, bikeSetting.gears[static_cast<std::size_t>(currentGear)]);
@@ -136,7 +165,11 @@ float BikeControl::EfficiencyAt(float rpm) const {
 
 void BikeControl::Update() {
   if (!AIVScript) return;
-  drivetrain::FrameUpkeep(*this, bikeSetting, bikeSounds.IdleEngine.Get(), bikeSounds.nitro.Get(), bikeOff);
+  bikeOff = drivetrain::MuteWhileParked(*AIVScript, bikeSounds.IdleEngine.Get(), bikeSounds.nitro.Get(), bikeOff);
+  const drivetrain::GearKeys keys =
+      drivetrain::PlayerGearKeys(*AIVScript, drivetrain::StateOf(*this), DriveSettings().gearbox);
+  if (keys.up) ShiftUp();
+  if (keys.down) ShiftDown();
 
   const float dt = Time::deltaTime();
   const BikeSetting& bs = bikeSetting;
@@ -172,9 +205,14 @@ void BikeControl::FixedUpdate() {
   if (!myRigidbody || !AIVScript || wheels.size() != 2) return;
   const float dt = Time::fixedDeltaTime();
   const BikeSetting& bs = bikeSetting;
+  const drivetrain::DriveSettings ds = DriveSettings();
+  // The step runs on the drivetrain's record of this bike's fields, which it puts back at the end.
+  drivetrain::DriveState s = drivetrain::StateOf(*this);
+  drivetrain::Controls& in = s.controls;
+  const int& gear = s.gearbox.currentGear;
 
-  speed = drivetrain::SpeedFigure(*myRigidbody);
-  AIVScript->vehicleSpeed = speed;
+  s.speed = drivetrain::SpeedFigure(*myRigidbody);
+  AIVScript->vehicleSpeed = s.speed;
 
   // Riding, the bike cannot roll over; crashed, it falls as it will.
   if (!crash) {
@@ -185,25 +223,26 @@ void BikeControl::FixedUpdate() {
     myRigidbody->SetCenterOfMass(Vector3(0));
   }
 
-  drivetrain::ReadControls(*AIVScript, accel, steer, brake, shift);
+  drivetrain::ReadControls(*AIVScript, in);
   // A crashed rider lets go of everything on the keyboard.
   if (crash && AIVScript->vehicleStatus == VehicleStatus::Player &&
-      (!GameControl::manager || GameControl::manager->controlMode == ControlMode::simple)) {
-    accel = 0;
-    steer = 0;
-    brake = false;
-    shift = false;
+      (!GameControl::manager || GameControl::manager->controlMode == ControlMode::simple))
+    in = drivetrain::Controls{};
+
+  const float now = Time::timeSinceLevelLoad();
+  switch (drivetrain::AutomaticShift(s, ds.gearbox)) {
+    case drivetrain::Shift::Up: drivetrain::ShiftUp(s.gearbox, ds.gearbox, now); break;
+    case drivetrain::Shift::Down: drivetrain::ShiftDown(s.gearbox, ds.gearbox, now); break;
+    case drivetrain::Shift::None: break;
   }
 
-  drivetrain::AutomaticGearbox(*this, bs, 1);
-
   // Reversing: unlike the car, a bike once reversing keeps inverting the pull past the limit.
-  if (speed < 1) Backward = true;
-  if (currentGear != 0) Backward = false;
-  if (currentGear == 0 && Backward && speed < bs.gears[0] * -10) accel = -accel;
+  if (s.speed < 1) Backward = true;
+  if (gear != 0) Backward = false;
+  if (gear == 0 && Backward && s.speed < bs.gears[0] * -10) in.accel = -in.accel;
 
   if (AIVScript->vehicleStatus != VehicleStatus::EmptyOff) {
-    const bool lit = accel < 0 || speed < 1;  // the handbrake does not light them
+    const bool lit = in.accel < 0 || s.speed < 1;  // the handbrake does not light them
     for (auto& light : bikeLights.brakeLights) {
       if (!light) continue;
       light->intensity = mathf::Lerp(light->intensity, lit ? 8.0f : 0.0f, 0.1f);
@@ -211,19 +250,19 @@ void BikeControl::FixedUpdate() {
     }
   }
 
-  wantedRPM = drivetrain::WantedRPM(wantedRPM, accel);
+  s.engine.wantedRPM = drivetrain::WantedRPM(s.engine.wantedRPM, in.accel);
 
   float rpmSum = 0;
   int driven = 0;
   // The bike's own brake: its handbrake slip, a stronger engine brake, tyres settling to 1.
-  const drivetrain::BrakeRule brakeRule{bs.brakePower, bs.slipBrake, accel == 0 ? 3000.0f : 0.0f, 1};
+  const drivetrain::BrakeSettings brakes{bs.brakePower, bs.slipBrake, in.accel == 0 ? 3000.0f : 0.0f, 1};
   for (std::size_t i = 0; i < wheels.size(); ++i) {
     WheelComponent& w = wheels[i];
     WheelCollider& col = *w.collider;
     const bool back = i == 1;
 
     if (w.drive) {
-      rpmSum += drivetrain::WheelRevolutions(*this, bs, 2, col.rpm());
+      rpmSum += drivetrain::WheelRevolutions(s, ds.engine, col.rpm());
       driven++;
     }
 
@@ -232,17 +271,16 @@ void BikeControl::FixedUpdate() {
     if (w.wheel)
       if (Collider* own = w.wheel->gameObject().GetComponent<Collider>()) own->SetEnabled(crash);
 
-    drivetrain::BrakeAndSlip(*this, w, back, brakeRule);
+    drivetrain::BrakeAndSlip(col, w.rotation, back, brakes, s);
 
-    if (back) col.forwardFriction.stiffness = bs.stiffness / slip;
-    col.sidewaysFriction.stiffness = bs.stiffness / slip;
+    if (back) col.forwardFriction.stiffness = bs.stiffness / s.wheels.slip;
+    col.sidewaysFriction.stiffness = bs.stiffness / s.wheels.slip;
 
-    shifting = shift && currentGear >= 2 && speed > 50 && shifmotor;
-    drivetrain::BoostPass(shifting, dt, powerShift, shifmotor, curTorque, bs.bikePower, bs.shiftPower,
-                          bikeSounds.nitro.Get());
+    shifting = in.shift && gear >= 2 && s.speed > 50 && s.engine.boostArmed;
+    drivetrain::BoostPass(s.engine, ds.engine, shifting, dt, bikeSounds.nitro.Get());
 
     if (w.wheel) {
-      w.rotation = drivetrain::SpinAngle(w.rotation, col.rpm(), dt);
+      w.rotation = vehicle_parts::SpinAngle(w.rotation, col.rpm(), dt);
       w.wheel->SetLocalEulerAngles(Vector3(w.rotation, 0, 0));
     }
 
@@ -253,7 +291,7 @@ void BikeControl::FixedUpdate() {
     Vector3 local = w.axle->localPosition();
     if (counts) {
       if (bikeParticles.brakeParticlePrefab && i < Particle.size())
-        drivetrain::SurfaceEffect(Particle[i].Get(), col, bs.hitGround, brake, speed, 0.2f);
+        vehicle_parts::SurfaceEffect(Particle[i].Get(), col, bs.hitGround, in.brake, s.speed, 0.2f);
       const float d = mathf::Dot(w.wheel->position() - hit.point, transform().up());
       local.y = mathf::Clamp(local.y - (d - col.radius), w.startPos.y - bikeWheels.setting.Distance,
                              w.startPos.y + bikeWheels.setting.Distance);
@@ -271,19 +309,20 @@ void BikeControl::FixedUpdate() {
     w.axle->SetLocalPosition(local);
   }
 
-  const float wheelTorque = drivetrain::EngineTorque(*this, bs, rpmSum, driven);
+  const float wheelTorque = drivetrain::EngineTorque(s, ds, rpmSum, driven);
 
   for (WheelComponent& w : wheels) {
     WheelCollider& col = *w.collider;
-    if (w.drive) drivetrain::DriveWheel(*this, bs, col, wheelTorque);
-    col.steerAngle = drivetrain::SteerLock(steer, w.maxSteer, speed, bs.maxSteerAngle);
+    if (w.drive) drivetrain::DriveWheel(col, wheelTorque, s, ds.engine);
+    col.steerAngle = drivetrain::SteerLock(in.steer, w.maxSteer, s.speed, bs.maxSteerAngle);
   }
 
-  drivetrain::EngineSound(*this, bs, bikeSounds.IdleEngine.Get(), 0.5f);
+  drivetrain::EngineSound(bikeSounds.IdleEngine.Get(), *AIVScript, s, ds);
+  drivetrain::Keep(*this, s);
 }
 
 void BikeControl::OnCollisionEnter(const Collision& collision) {
-  drivetrain::CrashOrWater(collision, bikeSounds.crash.Get(), myRigidbody.Get(), 1.0f);
+  vehicle_parts::CrashOrWater(collision, bikeSounds.crash.Get(), myRigidbody.Get(), 1.0f);
 }
 
 }  // namespace cc

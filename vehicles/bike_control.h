@@ -133,6 +133,8 @@ class BikeControl : public Behaviour {
   void ShiftDown();
   float NextMotorRPM(float wheelRpm) const;
   float EfficiencyAt(float rpm) const;
+  // The drivetrain's tuning, from bikeSetting and the efficiency table.
+  drivetrain::DriveSettings DriveSettings() const;
 
  private:
   WheelComponent SetWheelComponent(Transform* wheel, Transform* axle, bool drive, float maxSteer);

@@ -8,12 +8,10 @@
 #include "engine/core/layers.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
-#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/light.h"
 #include "engine/render/particle_system.h"
 #include "vehicles/ai_vehicle.h"
-#include "vehicles/game_control.h"
 
 namespace cc {
 
@@ -92,7 +90,7 @@ static const auto resetRegistration = Register<VehicleReset>("VehicleReset")
 void VehicleControl::Awake() {
   AIVScript = GetComponent<AIVehicle>();
   myRigidbody = GetComponent<Rigidbody>();
-  carOff = drivetrain::StartsOff(AIVScript.Get(), carSounds.horn, {&carLights.brakeLights, &carLights.reverseLights});
+  carOff = vehicle_parts::StartsOff(AIVScript.Get(), carSounds.horn, {&carLights.brakeLights, &carLights.reverseLights});
   if (carSetting.automaticGear) NeutralGear = false;
 
   const ConnectWheel& cw = carWheels.wheels;
@@ -107,7 +105,7 @@ void VehicleControl::Awake() {
   const WheelSetting& ws = carWheels.setting;
   for (WheelComponent& w : wheels) {
     WheelCollider& col = *w.collider;
-    drivetrain::SetSuspension(col, ws.Distance, carSetting.springs, carSetting.dampers, ws.Radius, ws.Weight);
+    vehicle_parts::SetSuspension(col, {ws.Distance, carSetting.springs, carSetting.dampers, ws.Radius, ws.Weight});
     col.forwardFriction.asymptoteValue = 5000;
     col.forwardFriction.extremumSlip = 2;
     col.forwardFriction.asymptoteSlip = 20;
@@ -122,13 +120,13 @@ void VehicleControl::Awake() {
   if (carParticles.brakeParticlePerfab) {
     Particle.resize(wheels.size());
     for (std::size_t i = 0; i < wheels.size(); ++i)
-      Particle[i] = drivetrain::AttachSurfaceEffect(*carParticles.brakeParticlePerfab, *wheels[i].collider);
+      Particle[i] = vehicle_parts::AttachSurfaceEffect(*carParticles.brakeParticlePerfab, *wheels[i].collider);
   }
 }
 
 VehicleControl::WheelComponent VehicleControl::SetWheelComponent(Transform* wheel, float maxSteer, bool drive) {
   WheelComponent result;
-  result.collider = drivetrain::HangWheelCollider(transform(), *wheel, false);
+  result.collider = vehicle_parts::HangWheelCollider(transform(), *wheel, false);
   result.wheel = wheel;
   result.drive = drive;
   result.maxSteer = maxSteer;
@@ -137,135 +135,7 @@ VehicleControl::WheelComponent VehicleControl::SetWheelComponent(Transform* whee
   return result;
 }
 
-namespace drivetrain {
-
-std::vector<float> EfficiencyTable() {
-  return {0.6f, 0.65f, 0.7f, 0.75f, 0.8f, 0.85f, 0.9f, 1.0f, 1.0f, 0.95f, 0.8f,
-          0.7f, 0.6f,  0.5f,  0.45f, 0.4f, 0.36f, 0.33f, 0.3f, 0.2f,  0.1f, 0.05f};
-}
-
-bool ShiftUp(int& currentGear, bool& neutral, bool automatic, int gearCount) {
-  if (currentGear >= gearCount - 1) return false;
-  if (!automatic && currentGear == 0) {
-    if (neutral) {
-      currentGear = 1;
-      neutral = false;
-    } else {
-      neutral = true;
-    }
-  } else {
-    currentGear++;
-  }
-  return true;
-}
-
-bool ShiftDown(int& currentGear, bool& neutral, bool automatic) {
-  if (currentGear <= 0 && !neutral) return false;
-  if (automatic) {
-    if (currentGear == 0) return false;
-    currentGear--;
-  } else if (currentGear == 1 && !neutral) {
-    currentGear = 0;
-    neutral = true;
-  } else if (currentGear == 0) {
-    neutral = false;  // reverse engaged
-  } else {
-    currentGear--;
-  }
-  return true;
-}
-
-float NextMotorRPM(float motorRPM, float wheelRpm, float ratio) {
-  float next = 0.95f * motorRPM + 0.05f * std::fabs(wheelRpm * ratio);
-  return next > 5500 ? 5200 : next;  // the rev limiter cuts back hard
-}
-
-float Efficiency(const std::vector<float>& table, float step, float rpm) {
-  const int last = static_cast<int>(table.size()) - 1;
-  int index = mathf::Clamp(static_cast<int>(std::floor(rpm / step)), 0, last);
-  return table[static_cast<std::size_t>(index)];
-}
-
-void ReadControls(const AIVehicle& record, float& accel, float& steer, bool& brake, bool& shift) {
-  switch (record.vehicleStatus) {
-    case VehicleStatus::Player:
-      if (!GameControl::manager || GameControl::manager->controlMode == ControlMode::simple) {
-        steer = mathf::MoveTowards(steer, Input::GetAxis("btn_Scissor"), 0.1f);
-        accel = Input::GetAxis("Vertical");
-        brake = Input::GetButton("Jump");
-        shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
-      } else {
-        accel = GameControl::accelFwd != 0 ? GameControl::accelFwd : GameControl::accelBack;
-        steer = mathf::MoveTowards(steer, GameControl::steerAmount, 0.07f);
-        brake = GameControl::brake;
-        shift = GameControl::shift;
-      }
-      break;
-    case VehicleStatus::AI:
-      accel = record.AIAccel;
-      steer = record.AISteer;
-      brake = record.AIBrake;
-      break;
-    case VehicleStatus::EmptyOn:
-      accel = 0;
-      steer = 0;
-      brake = false;
-      shift = false;
-      break;
-    case VehicleStatus::EmptyOff:
-      break;  // a parked vehicle keeps whatever it last had
-  }
-}
-
-void MuteWhileParked(const AIVehicle& record, AudioSource* engineSound, AudioSource* nitro, bool& off) {
-  if (record.vehicleStatus == VehicleStatus::EmptyOff) {
-    if (engineSound) engineSound->mute = true;
-    if (nitro) nitro->mute = true;
-  } else if (off) {
-    if (engineSound) engineSound->mute = false;
-    if (nitro) nitro->mute = false;
-    off = false;
-  }
-}
-
-bool PlayerGearKeys(AIVehicle& record, bool automaticGear, bool neutral, int currentGear, float motorRPM,
-                    float powerShift, bool& up, bool& down) {
-  record.AIActive = record.vehicleStatus == VehicleStatus::AI;
-  if (record.vehicleStatus != VehicleStatus::Player) return false;
-  record.automaticGear = automaticGear;
-  record.neutralGear = neutral;
-  record.currentGear = currentGear;
-  record.motorRPM = motorRPM;
-  record.powerShift = powerShift;
-  if (automaticGear) return false;
-  up = Input::GetKeyDown(KeyCode::PageUp);
-  down = Input::GetKeyDown(KeyCode::PageDown);
-  return true;
-}
-
-// The drive models' speed figure per m/s of body speed.
-static constexpr float kSpeedFactor = 2.7f;
-
-float SpeedFigure(const Rigidbody& body) { return mathf::Magnitude(body.velocity()) * kSpeedFactor; }
-
-void BrakeAndSlip(WheelCollider& col, bool back, bool brake, float accel, float speed, const BrakeRule& rule,
-                  float& slip, float& wantedRPM, float& rotation, float& w_rotate) {
-  if (brake || accel < 0) {
-    const bool handbrakeOnly = brake && accel >= 0;
-    if (handbrakeOnly && !back) return;
-    if (brake && accel > 0)
-      slip = mathf::Lerp(slip, rule.handbrakeSlip, accel * 0.01f);
-    else
-      slip = mathf::Lerp(slip, 1, speed > 1 ? 0.002f : 0.02f);
-    wantedRPM = 0;
-    col.brakeTorque = rule.brakePower;
-    rotation = w_rotate;
-  } else {
-    col.brakeTorque = rule.coastTorque;
-    slip = mathf::Lerp(slip, rule.releasedSlip, 0.02f);
-    w_rotate = rotation;
-  }
-}
+namespace vehicle_parts {
 
 float SpinAngle(float rotation, float rpm, float dt) { return mathf::Repeat(rotation + dt * rpm * 360.0f / 60.0f, 360.0f); }
 
@@ -295,48 +165,6 @@ void SurfaceEffect(GameObject* effect, const WheelCollider& collider, const std:
   }
 }
 
-void BoostPass(bool active, float dt, float& powerShift, bool& shifmotor, float& curTorque, float power,
-               float shiftPower, AudioSource* nitro) {
-  if (active) {
-    if (powerShift == 0) shifmotor = false;
-    powerShift = mathf::MoveTowards(powerShift, 0, dt * 10);
-    if (nitro) {
-      nitro->volume = mathf::Lerp(nitro->volume, 0.2f, dt * 10);
-      if (!nitro->isPlaying()) nitro->Play();
-    }
-    curTorque = powerShift > 0 ? shiftPower : power;
-  } else {
-    if (powerShift > 20) shifmotor = true;
-    if (nitro) {
-      nitro->volume = mathf::MoveTowards(nitro->volume, 0, dt * 2);
-      if (nitro->volume == 0) nitro->Stop();
-    }
-    powerShift = mathf::MoveTowards(powerShift, 100, dt * 5);
-    curTorque = power;
-  }
-}
-
-void DriveWheel(WheelCollider& col, float wheelTorque, float wantedRPM, bool cut, float speed, float limit) {
-  if (cut || std::fabs(col.rpm()) > std::fabs(wantedRPM)) {
-    col.motorTorque = 0;
-  } else if (speed < limit) {
-    col.motorTorque = wheelTorque + 0.9f * col.motorTorque;
-  } else {
-    col.motorTorque = 0;
-    col.brakeTorque = 2000;
-  }
-}
-
-float SteerLock(float steer, float maxSteer, float speed, float maxSteerAngle) {
-  return steer * maxSteer / mathf::Clamp(speed / maxSteerAngle, 1.0f, maxSteerAngle);
-}
-
-void EngineSound(AudioSource& engineSound, float motorRPM, float idleRPM, float shiftUpRPM, float accel,
-                 float volumeBase) {
-  engineSound.pitch = mathf::Clamp((motorRPM - idleRPM) / (shiftUpRPM - idleRPM) * 0.5f + 0.6f, 0.0f, 10.0f);
-  engineSound.volume = mathf::MoveTowards(engineSound.volume, std::fabs(accel) + volumeBase, 0.01f);
-}
-
 bool StartsOff(AIVehicle* record, const Ref<AudioSource>& horn,
                std::initializer_list<const std::vector<Ref<Light>>*> lights) {
   if (horn && record) record->horn = horn;
@@ -359,12 +187,12 @@ WheelCollider* HangWheelCollider(Transform& vehicle, const Transform& wheel, boo
   return holder->AddComponent<WheelCollider>();
 }
 
-void SetSuspension(WheelCollider& col, float distance, float springs, float dampers, float radius, float weight) {
-  col.suspensionDistance = distance;
-  col.suspensionSpring.spring = springs;
-  col.suspensionSpring.damper = dampers;
-  col.radius = radius;
-  col.mass = weight;
+void SetSuspension(WheelCollider& col, const Suspension& s) {
+  col.suspensionDistance = s.distance;
+  col.suspensionSpring.spring = s.springs;
+  col.suspensionSpring.damper = s.dampers;
+  col.radius = s.radius;
+  col.mass = s.weight;
 }
 
 GameObject* AttachSurfaceEffect(const Prefab& effect, WheelCollider& collider) {
@@ -385,11 +213,40 @@ bool CrashOrWater(const Collision& collision, AudioSource* crash, const Rigidbod
   return false;
 }
 
-}  // namespace drivetrain
+}  // namespace vehicle_parts
 
-void VehicleControl::ShiftUp() { drivetrain::TimedShiftUp(*this, carSetting, 1.5f); }
+drivetrain::DriveSettings VehicleControl::DriveSettings() const {
+  const CarSetting& cs = carSetting;
+  drivetrain::DriveSettings d;
+  d.gearbox = {.automatic = cs.automaticGear,
+               .gears = cs.gears,
+               .shiftUpRPM = cs.shiftUpRPM,
+               .shiftDownRPM = cs.shiftDownRPM,
+               .reverseBelow = 5,
+               .upShiftTime = 1.5f};
+  d.engine = {.idleRPM = cs.idleRPM,
+              .power = cs.carPower,
+              .boostPower = cs.shiftPower,
+              .neutralRevs = 1,
+              .efficiency = efficiencyTable,
+              .efficiencyStep = efficiencyTableStep,
+              .forwardLimit = cs.LimitForwardSpeed,
+              .backwardLimit = cs.LimitBackwardSpeed,
+              .idleVolume = 0.2f};
+  return d;
+}
 
-void VehicleControl::ShiftDown() { drivetrain::TimedShiftDown(*this, carSetting); }
+void VehicleControl::ShiftUp() {
+  drivetrain::DriveState s = drivetrain::StateOf(*this);
+  drivetrain::ShiftUp(s.gearbox, DriveSettings().gearbox, Time::timeSinceLevelLoad());
+  drivetrain::Keep(*this, s);
+}
+
+void VehicleControl::ShiftDown() {
+  drivetrain::DriveState s = drivetrain::StateOf(*this);
+  drivetrain::ShiftDown(s.gearbox, DriveSettings().gearbox, Time::timeSinceLevelLoad());
+  drivetrain::Keep(*this, s);
+}
 
 float VehicleControl::NextMotorRPM(float wheelRpm) const {
   return drivetrain::NextMotorRPM(motorRPM, wheelRpm, carSetting.gears[static_cast<std::size_t>(currentGear)]);
@@ -401,7 +258,10 @@ float VehicleControl::EfficiencyAt(float rpm) const {
 
 void VehicleControl::Update() {
   if (!AIVScript) return;
-  drivetrain::FrameUpkeep(*this, carSetting, carSounds.IdleEngine.Get(), carSounds.nitro.Get(), carOff);
+  carOff = drivetrain::MuteWhileParked(*AIVScript, carSounds.IdleEngine.Get(), carSounds.nitro.Get(), carOff);
+  const drivetrain::GearKeys keys = drivetrain::PlayerGearKeys(*AIVScript, drivetrain::StateOf(*this), DriveSettings().gearbox);
+  if (keys.up) ShiftUp();
+  if (keys.down) ShiftDown();
 }
 
 static void StepLight(Light* light, bool on) {
@@ -414,64 +274,75 @@ void VehicleControl::FixedUpdate() {
   if (!myRigidbody || !AIVScript || wheels.size() != 4) return;
   const float dt = Time::fixedDeltaTime();
   const CarSetting& cs = carSetting;
+  const drivetrain::DriveSettings ds = DriveSettings();
+  // The step runs on the drivetrain's record of this car's fields, which it puts back at the end.
+  drivetrain::DriveState s = drivetrain::StateOf(*this);
+  drivetrain::Controls& in = s.controls;
+  float& slip = s.wheels.slip;
+  const int& gear = s.gearbox.currentGear;
 
   // 1. Speed, and the grip a sudden loss of speed costs.
-  speed = drivetrain::SpeedFigure(*myRigidbody);
-  AIVScript->vehicleSpeed = speed;
-  if (speed < lastSpeed - 10 && slip < 10) slip = lastSpeed / 15;
-  lastSpeed = speed;
+  s.speed = drivetrain::SpeedFigure(*myRigidbody);
+  AIVScript->vehicleSpeed = s.speed;
+  if (s.speed < lastSpeed - 10 && slip < 10) slip = lastSpeed / 15;
+  lastSpeed = s.speed;
   if (slip2 != 0) slip2 = mathf::MoveTowards(slip2, 0, 0.1f);
   myRigidbody->SetCenterOfMass(cs.shiftCentre);
 
   // 2. Inputs from whoever is at the wheel; a car with no driven axle does not go.
   const bool drivable = carWheels.wheels.frontWheelDrive || carWheels.wheels.backWheelDrive;
-  if (AIVScript->vehicleStatus != VehicleStatus::Player || drivable)
-    drivetrain::ReadControls(*AIVScript, accel, steer, brake, shift);
-  if (!drivable) accel = 0;
+  if (AIVScript->vehicleStatus != VehicleStatus::Player || drivable) drivetrain::ReadControls(*AIVScript, in);
+  if (!drivable) in.accel = 0;
 
   // 3. The steering-wheel model.
   if (cs.carSteer)
-    cs.carSteer->SetLocalEulerAngles(Vector3(steerCurAngle.x, steerCurAngle.y, steerCurAngle.z + steer * -120));
+    cs.carSteer->SetLocalEulerAngles(Vector3(steerCurAngle.x, steerCurAngle.y, steerCurAngle.z + in.steer * -120));
 
   // 4. Automatic gearbox.
-  drivetrain::AutomaticGearbox(*this, cs, 5);
+  const float now = Time::timeSinceLevelLoad();
+  switch (drivetrain::AutomaticShift(s, ds.gearbox)) {
+    case drivetrain::Shift::Up: drivetrain::ShiftUp(s.gearbox, ds.gearbox, now); break;
+    case drivetrain::Shift::Down: drivetrain::ShiftDown(s.gearbox, ds.gearbox, now); break;
+    case drivetrain::Shift::None: break;
+  }
 
   // 5. Reversing: in reverse, pulling back drives and pushing forward brakes.
-  if (speed < 1) Backward = true;
-  if (currentGear == 0 && Backward) {
-    if (speed < cs.gears[0] * -10)
-      accel = -accel;
+  if (s.speed < 1) Backward = true;
+  if (gear == 0 && Backward) {
+    if (s.speed < cs.gears[0] * -10)
+      in.accel = -in.accel;
     else
       Backward = false;
   }
 
   // 6. Lights.
   if (AIVScript->vehicleStatus != VehicleStatus::EmptyOff) {
-    const bool braking = brake || accel < 0 || speed < 1;
+    const bool braking = in.brake || in.accel < 0 || s.speed < 1;
     for (auto& light : carLights.brakeLights) StepLight(light.Get(), braking);
-    const bool reversing = speed > 2 && currentGear == 0;
+    const bool reversing = s.speed > 2 && gear == 0;
     for (auto& light : carLights.reverseLights) StepLight(light.Get(), reversing);
   }
 
   // 7. What the throttle asks of the engine.
-  wantedRPM = drivetrain::WantedRPM(wantedRPM, accel);
+  s.engine.wantedRPM = drivetrain::WantedRPM(s.engine.wantedRPM, in.accel);
 
   // 8. First wheel pass.
   float rpmSum = 0;
   int driven = 0;
   // Released, the car's tyres settle to their grip by speed, looser with the steering above 100;
   // the engine brake holds every wheel at zero throttle and in neutral.
-  const drivetrain::BrakeRule brakeRule{cs.brakePower, 5, (accel == 0 || NeutralGear) ? 1000.0f : 0.0f,
-                                        speed <= 0 ? 0.01f : speed <= 100 ? 1.5f : std::fabs(steer) + 1};
+  const drivetrain::BrakeSettings brakes{
+      cs.brakePower, 5, (in.accel == 0 || s.gearbox.neutral) ? 1000.0f : 0.0f,
+      s.speed <= 0 ? 0.01f : s.speed <= 100 ? 1.5f : std::fabs(in.steer) + 1};
   for (std::size_t i = 0; i < wheels.size(); ++i) {
     WheelComponent& w = wheels[i];
     WheelCollider& col = *w.collider;
 
     if (w.drive) {
-      rpmSum += drivetrain::WheelRevolutions(*this, cs, 1, col.rpm());
+      rpmSum += drivetrain::WheelRevolutions(s, ds.engine, col.rpm());
       driven++;
     }
-    drivetrain::BrakeAndSlip(*this, w, i >= 2, brakeRule);
+    drivetrain::BrakeAndSlip(col, w.rotation, i >= 2, brakes, s);
 
     // Grip: the more the car slides, the less the tyres hold.
     const float grip = cs.stiffness / (slip + slip2);
@@ -480,28 +351,28 @@ void VehicleControl::FixedUpdate() {
     col.forwardFriction.asymptoteSlip = 20;
     col.forwardFriction.stiffness = grip;
     col.sidewaysFriction.stiffness = grip;
-    col.sidewaysFriction.extremumSlip = std::fabs(steer) + 0.3f;
-    col.sidewaysFriction.extremumValue = mathf::Clamp(col.sidewaysFriction.extremumValue * speed / 50, 1.0f, 3.0f);
+    col.sidewaysFriction.extremumSlip = std::fabs(in.steer) + 0.3f;
+    col.sidewaysFriction.extremumValue = mathf::Clamp(col.sidewaysFriction.extremumValue * s.speed / 50, 1.0f, 3.0f);
 
     // Boost, once per wheel: four wheels drain the reserve four times a step.
-    const bool boosting = shift && currentGear >= 2 && speed > 50 && shifmotor && std::fabs(steer) < 0.2f;
-    drivetrain::BoostPass(boosting, dt, powerShift, shifmotor, curTorque, cs.carPower, cs.shiftPower,
-                          carSounds.nitro.Get());
-    const float rate = boosting && powerShift != 0 ? 50.0f : 0.0f;
+    const bool boosting =
+        in.shift && gear >= 2 && s.speed > 50 && s.engine.boostArmed && std::fabs(in.steer) < 0.2f;
+    drivetrain::BoostPass(s.engine, ds.engine, boosting, dt, carSounds.nitro.Get());
+    const float rate = boosting && s.engine.powerShift != 0 ? 50.0f : 0.0f;
     for (ParticleSystem* ps : {carParticles.shiftParticle1.Get(), carParticles.shiftParticle2.Get()})
       if (ps) ps->emission.rateOverTime = mathf::Lerp(ps->emission.rateOverTime, rate, dt * 10);
 
     // The visible wheel spins, follows the steering and rides the suspension.
     if (!w.wheel) continue;
     Transform& model = *w.wheel;
-    w.rotation = drivetrain::SpinAngle(w.rotation, col.rpm(), dt);
+    w.rotation = vehicle_parts::SpinAngle(w.rotation, col.rpm(), dt);
     w.rotation2 = mathf::Lerp(w.rotation2, col.steerAngle, 0.1f);
     model.SetLocalEulerAngles(Vector3(w.rotation, w.rotation2, 0));
     Vector3 local = model.localPosition();
     WheelHit hit;
     if (col.GetGroundHit(hit)) {
       if (carParticles.brakeParticlePerfab && i < Particle.size())
-        drivetrain::SurfaceEffect(Particle[i].Get(), col, cs.hitGround, brake, speed, 0.1f);
+        vehicle_parts::SurfaceEffect(Particle[i].Get(), col, cs.hitGround, in.brake, s.speed, 0.1f);
       const Vector3 up = transform().up() / transform().lossyScale().y;
       const float d = mathf::Dot(model.position() - hit.point, up);
       local.y = mathf::Clamp(local.y - (d - col.radius), -10.0f, w.pos_y);
@@ -513,24 +384,25 @@ void VehicleControl::FixedUpdate() {
   }
 
   // 9. Engine speed from the driven wheels, then the torque of this step.
-  const float wheelTorque = drivetrain::EngineTorque(*this, cs, rpmSum, driven);
+  const float wheelTorque = drivetrain::EngineTorque(s, ds, rpmSum, driven);
 
   // 10. Second wheel pass: motor torque under the speed limit, then steering.
   for (WheelComponent& w : wheels) {
     WheelCollider& col = *w.collider;
-    if (w.drive) drivetrain::DriveWheel(*this, cs, col, wheelTorque);
-    if (brake || slip2 > 2)
-      col.steerAngle = mathf::Lerp(col.steerAngle, steer * w.maxSteer, 0.02f);
+    if (w.drive) drivetrain::DriveWheel(col, wheelTorque, s, ds.engine);
+    if (in.brake || slip2 > 2)
+      col.steerAngle = mathf::Lerp(col.steerAngle, in.steer * w.maxSteer, 0.02f);
     else
-      col.steerAngle = drivetrain::SteerLock(steer, w.maxSteer, speed, cs.maxSteerAngle);
+      col.steerAngle = drivetrain::SteerLock(in.steer, w.maxSteer, s.speed, cs.maxSteerAngle);
   }
 
   // 11. Engine sound.
-  drivetrain::EngineSound(*this, cs, carSounds.IdleEngine.Get(), 0.2f);
+  drivetrain::EngineSound(carSounds.IdleEngine.Get(), *AIVScript, s, ds);
+  drivetrain::Keep(*this, s);
 }
 
 void VehicleControl::OnCollisionEnter(const Collision& collision) {
-  if (drivetrain::CrashOrWater(collision, carSounds.crash.Get(), myRigidbody.Get(), 0.5f)) return;
+  if (vehicle_parts::CrashOrWater(collision, carSounds.crash.Get(), myRigidbody.Get(), 0.5f)) return;
   if (!collision.transform) return;
   if (VehicleControl* other = collision.transform->root()->gameObject().GetComponent<VehicleControl>()) {
     other->slip2 = mathf::Clamp(mathf::Magnitude(collision.relativeVelocity), 0.0f, 10.0f);
