@@ -34,6 +34,9 @@ void DailyBonus::OnApplicationPause(bool paused) {
 }
 
 void DailyBonus::CheckDailyBonus() {
+  // The visit's date and the day count land together: a crash between them would keep the
+  // new date and lose the day, and the next check would break the run of days.
+  PlayerPrefs::Batch visit;
   LocalDateTime now = clock();
   if (PlayerPrefs::GetString("LastPlayedDate").empty())
     PlayerPrefs::SetString("LastPlayedDate", FormatGeneralDateTime(now, culture));

@@ -167,9 +167,13 @@ void VehicleSelection::BuyVehicleViaPoints() {
     Invoke(&VehicleSelection::DisableTxt, 1.0f);
     return;
   }
-  PlayerPrefs::SetInt(UnlockedKey(vehicleCount), 1);
-  PlayerPrefs::SetInt("CashReward", cash - price);
-  PlayerPrefs::Save();  // bought with real effort: keep it even if the game dies right now
+  {
+    // The entry and the price land together: a crash never leaves it owned and unpaid.
+    PlayerPrefs::Batch purchase;
+    PlayerPrefs::SetInt(UnlockedKey(vehicleCount), 1);
+    PlayerPrefs::SetInt("CashReward", cash - price);
+    PlayerPrefs::Save();  // bought with real effort: keep it even if the game dies right now
+  }
   SetCameraMask(everythingMask);
   UpdateVehicleData();
 }

@@ -186,9 +186,12 @@ void UIManager::NextLevel() {
 
 void UIManager::AfterGameDecision(bool reset) {
   if (reset) {
-    PlayerPrefs::SetInt("LevelsDone", 0);
-    PlayerPrefs::SetInt("GameCompleted", 0);
-    PlayerPrefs::Save();
+    {
+      PlayerPrefs::Batch restart;  // both keys or neither
+      PlayerPrefs::SetInt("LevelsDone", 0);
+      PlayerPrefs::SetInt("GameCompleted", 0);
+      PlayerPrefs::Save();
+    }
     StartSequence(Loading("GamePlay"));
   }
   resetGameDataDialog->SetActive(false);
@@ -242,6 +245,8 @@ Sequence UIManager::GameOverUI(bool status, float timeDelay) {
   co_await Wait(timeDelay);
   MuteEverySound(true);
   if (resultStatus) {
+    // The win's writes (completion, chapters, cash) land together or not at all.
+    PlayerPrefs::Batch win;
     PlayJingle(winSFX);
     director->ResetLevelData(true);
     if (director->levelNum == 9) {

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/json_file.h"
+
 namespace cc {
 
 using nlohmann::json;
@@ -431,13 +433,13 @@ class ControllerReader {
 
 AnimatorControllerLoad AnimatorController::Parse(std::string_view jsonText, std::string_view sourceName) {
   AnimatorControllerLoad result;
-  json doc;
-  try {
-    doc = json::parse(jsonText.begin(), jsonText.end());
-  } catch (const json::parse_error& e) {
-    result.error = std::string(sourceName) + ": not valid JSON: " + e.what();
+  std::string why;
+  std::optional<json> parsed = ParseJsonText(jsonText, why);
+  if (!parsed) {
+    result.error = std::string(sourceName) + ": " + why;
     return result;
   }
+  json doc = std::move(*parsed);
   auto controller = std::make_shared<AnimatorController>();
   controller->source = std::string(sourceName);
   try {
@@ -454,12 +456,10 @@ AnimatorControllerLoad AnimatorController::LoadFile(const std::filesystem::path&
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec))
     return {nullptr, file.string() + ": no such animator controller file"};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {nullptr, file.string() + ": cannot open the animator controller file"};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return {nullptr, file.string() + ": cannot read the animator controller file"};
-  return Parse(text.str(), file.string());
+  std::string text, why;
+  if (!ReadContentFile(file, text, why))
+    return {nullptr, file.string() + ": cannot read the animator controller file" + Because(why)};
+  return Parse(text, file.string());
 }
 
 }  // namespace cc

@@ -1,7 +1,6 @@
 #include "engine/core/assets.h"
 
-#include <fstream>
-#include <sstream>
+#include "engine/core/json_file.h"
 
 namespace cc {
 namespace {
@@ -41,14 +40,11 @@ bool Assets::ReadText(const std::string& path, std::string& text, std::string& e
     error = "asset path \"" + path + "\" must stay inside the assets folder";
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot read asset \"" + path + "\"";
+  std::string why;
+  if (!ReadContentFile(file, text, why)) {
+    error = "cannot read asset \"" + path + "\"" + Because(why);
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
   return true;
 }
 

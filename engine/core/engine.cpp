@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "engine/core/json_file.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/registry.h"
@@ -507,8 +508,8 @@ void Engine::ResumeSequences() {
 bool Engine::ReadBuildList(const std::string& assetPath, std::string& error) {
   std::string text;
   if (!Assets::ReadText(assetPath, text, error)) return false;
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+  nlohmann::json j = ParseJsonText(text, error).value_or(nlohmann::json());
+  if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
     error = assetPath + ": expected {\"scenes\": [{\"name\": ..., \"file\": ...}, ...]}";
     return false;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The engine log: plain lines, to stderr and to <data dir>/citycall.log. The game's own
 // diagnostic texts go through here exactly as written; there are no levels.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,6 +10,11 @@
 namespace cc {
 
 void Log(std::string_view line);
+
+// A log file that reaches this size is moved to <file>.1 (the older ones to .2 and .3, the
+// oldest dropped) and a fresh one started, at open and during a run.
+constexpr uintmax_t kLogRotateBytes = 1 << 20;
+constexpr int kLogFilesKept = 3;
 
 // Opens (appending) the log file beside the saved data; lines before this go to stderr only.
 void SetLogFile(const std::filesystem::path& file);

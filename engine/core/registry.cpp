@@ -1,9 +1,12 @@
 #include "engine/core/registry.h"
 
+#include <climits>
+#include <cstdint>
 #include <map>
 
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
+#include "engine/core/json_file.h"
 
 namespace cc {
 namespace {
@@ -153,13 +156,21 @@ void Expected(LoadContext& ctx, const char* what, const nlohmann::json& v) {
 
 float ReadFloat(const nlohmann::json& v, LoadContext& ctx) {
   if (!v.is_number()) Expected(ctx, "a number", v);
+  if (!FitsFloat(v)) Expected(ctx, "a number within +-3.4e38", v);
   return v.get<float>();
+}
+
+int ReadInt(const nlohmann::json& v, LoadContext& ctx) {
+  if (!v.is_number_integer()) Expected(ctx, "a whole number", v);
+  if (!FitsInt(v)) Expected(ctx, "a whole number from -2147483648 to 2147483647", v);
+  return static_cast<int>(v.get<int64_t>());
 }
 
 void ReadFloats(const nlohmann::json& v, LoadContext& ctx, float* out, size_t n, const char* what) {
   if (!v.is_array() || v.size() != n) Expected(ctx, what, v);
   for (size_t i = 0; i < n; ++i) {
     if (!v[i].is_number()) Expected(ctx, what, v);
+    if (!FitsFloat(v[i])) Expected(ctx, (std::string(what) + " within +-3.4e38").c_str(), v);
     out[i] = v[i].get<float>();
   }
 }
@@ -206,9 +217,8 @@ void Codec<Color>::Read(const nlohmann::json& v, Color& out, LoadContext& ctx) {
 // A layer is its name from layers.json ("Concrete") or its number (15).
 int ReadLayer(const nlohmann::json& v, LoadContext& ctx) {
   if (v.is_number_integer()) {
-    int n = v.get<int>();
-    if (n < 0 || n > 31) ctx.Fail("a layer is 0 to 31");
-    return n;
+    if (!FitsInt(v) || v.get<int64_t>() < 0 || v.get<int64_t>() > 31) ctx.Fail("a layer is 0 to 31");
+    return v.get<int>();
   }
   if (!v.is_string()) detail::Expected(ctx, "a layer name or a number 0-31", v);
   std::string error;
@@ -219,6 +229,10 @@ int ReadLayer(const nlohmann::json& v, LoadContext& ctx) {
 
 void Codec<LayerMask>::Read(const nlohmann::json& v, LayerMask& out, LoadContext& ctx) {
   if (v.is_number_integer()) {
+    // A mask is 32 bits: 0 to 4294967295, or -1 for every layer as a signed number.
+    const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= UINT32_MAX
+                                             : v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= UINT32_MAX;
+    if (!fits) detail::Expected(ctx, "a layer mask of 32 bits", v);
     out.value = static_cast<uint32_t>(v.get<int64_t>());
     return;
   }
@@ -241,9 +255,9 @@ void Codec<MethodBinding>::Read(const nlohmann::json& v, MethodBinding& out, Loa
     if (a.is_boolean())
       arg = a.get<bool>();
     else if (a.is_number_integer())
-      arg = a.get<int>();
+      arg = detail::ReadInt(a, ctx);
     else if (a.is_number())
-      arg = a.get<float>();
+      arg = detail::ReadFloat(a, ctx);
     else if (a.is_string())
       arg = a.get<std::string>();
     else

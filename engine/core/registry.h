@@ -55,6 +55,10 @@ class LoadContext {
   // returned in componentType). Fails with the reason.
   GameObject* ResolveObject(const std::string& reference, std::string* componentType = nullptr) const;
   std::function<GameObject*(const std::string& id)> lookupId;
+
+  // Told of every asset a field names, with the place that names it (the scene loader checks
+  // each prefab named this way while the scene loads, not when it is first made).
+  std::function<void(std::type_index type, const std::shared_ptr<void>& asset, const std::string& where)> noteAsset;
 };
 
 // A method bound in a scene file, with its argument.
@@ -104,7 +108,8 @@ struct Codec;
 namespace detail {
 const char* JsonKind(const nlohmann::json& v);
 [[noreturn]] void Expected(LoadContext& ctx, const char* what, const nlohmann::json& v);
-float ReadFloat(const nlohmann::json& v, LoadContext& ctx);
+float ReadFloat(const nlohmann::json& v, LoadContext& ctx);  // finite, within a float's range
+int ReadInt(const nlohmann::json& v, LoadContext& ctx);      // within an int's range, never cut short
 void ReadFloats(const nlohmann::json& v, LoadContext& ctx, float* out, size_t n, const char* what);
 }  // namespace detail
 
@@ -128,8 +133,7 @@ struct Codec<bool> {
 template <>
 struct Codec<int> {
   static void Read(const nlohmann::json& v, int& out, LoadContext& ctx) {
-    if (!v.is_number_integer()) detail::Expected(ctx, "a whole number", v);
-    out = v.get<int>();
+    out = detail::ReadInt(v, ctx);
   }
 };
 template <>
@@ -217,7 +221,7 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
   static void Read(const nlohmann::json& v, E& out, LoadContext& ctx) {
     const auto* names = Registry::EnumNames(typeid(E));
     if (v.is_number_integer()) {
-      out = static_cast<E>(v.get<int>());
+      out = static_cast<E>(detail::ReadInt(v, ctx));
       return;
     }
     if (v.is_string() && names) {
@@ -281,6 +285,7 @@ struct Codec<std::shared_ptr<T>> {
     std::string error;
     out = Assets::Load<T>(v.get<std::string>(), error);
     if (!out) ctx.Fail("asset \"" + v.get<std::string>() + "\": " + error);
+    if (ctx.noteAsset) ctx.noteAsset(typeid(T), out, ctx.Where());
   }
 };
 

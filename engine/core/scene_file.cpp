@@ -1,12 +1,12 @@
 #include "engine/core/scene_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <list>
 #include <map>
 #include <set>
 
 #include "engine/core/engine.h"
+#include "engine/core/json_file.h"
 #include "engine/core/registry.h"
 
 namespace cc {
@@ -38,6 +38,10 @@ class Builder {
       std::filesystem::path dir = std::filesystem::path(path).parent_path();
       for (auto& inc : j["include"]) {
         if (!inc.is_string()) here.Fail("\"include\" must be a list of scene files");
+        // Like every asset path: relative, inside the assets folder (".." is refused when
+        // it is read).
+        if (inc.get<std::string>().empty() || std::filesystem::path(inc.get<std::string>()).is_absolute())
+          here.Fail("an include is a scene file relative to this one, not \"" + inc.get<std::string>() + "\"");
         LoadSceneFile((dir / inc.get<std::string>()).lexically_normal().generic_string(), here, scope);
       }
     }
@@ -128,10 +132,9 @@ class Builder {
     here.field.clear();
     bool ok;
     if (std::filesystem::path(path).is_absolute()) {  // a scene file named on the command line
-      std::ifstream in(path, std::ios::binary);
-      ok = static_cast<bool>(in);
-      if (ok) text.assign(std::istreambuf_iterator<char>(in), {});
-      else error = "cannot read the scene file";
+      std::string why;
+      ok = ReadContentFile(path, text, why);
+      if (!ok) error = "cannot read the scene file" + Because(why);
     } else {
       ok = Assets::ReadText(path, text, error);
     }
@@ -139,18 +142,9 @@ class Builder {
       if (ctx.file.empty()) throw ContentError(path + ": " + error);
       ctx.Fail(error);
     }
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-      // Say where: parse again with exceptions for the byte offset.
-      try {
-        json again = json::parse(text);
-        (void)again;
-      } catch (const json::parse_error& e) {
-        throw ContentError(path + ": not valid JSON at byte " + std::to_string(e.byte));
-      }
-      throw ContentError(path + ": not valid JSON");
-    }
-    return j;
+    std::optional<json> j = ParseJsonText(text, error);
+    if (!j) throw ContentError(path + ": " + error);
+    return std::move(*j);
   }
 
   static std::string ObjectName(const json& j, const char* fallback) {
@@ -375,25 +369,63 @@ void SceneFile::RegisterAssetLoaders() {
     if (!Assets::ReadText(path, text, error)) return nullptr;
     auto prefab = std::make_shared<Prefab>();
     prefab->path = path;
-    prefab->root = nlohmann::json::parse(text, nullptr, false);
-    if (prefab->root.is_discarded() || !prefab->root.is_object()) {
+    std::optional<nlohmann::json> root = ParseJsonText(text, error);
+    if (!root) return nullptr;
+    if (!root->is_object()) {
       error = "not a prefab (a JSON object)";
       return nullptr;
     }
+    prefab->root = std::move(*root);
     return prefab;
   });
 }
+
+namespace {
+
+using PrefabUse = std::pair<std::shared_ptr<Prefab>, std::string>;  // the prefab, and who names it
+
+// A prefab that a component makes while the game runs (an effect, a bullet, a traffic car)
+// is built once here, while the scene loads, and taken apart again: a broken one stops the
+// load like any other content error instead of failing quietly in the middle of play.
+void CheckNamedPrefabs(Engine& engine, std::vector<PrefabUse>& uses,
+                       const std::function<void(std::type_index, const std::shared_ptr<void>&, const std::string&)>& note) {
+  std::set<const Prefab*> checked;
+  while (!uses.empty()) {
+    PrefabUse use = std::move(uses.back());
+    uses.pop_back();
+    if (!checked.insert(use.first.get()).second) continue;
+    Builder trial(engine);
+    LoadContext ctx;
+    ctx.deferred = &trial.deferred;
+    ctx.noteAsset = note;
+    try {
+      trial.BuildPrefab(*use.first, ctx);
+      trial.RunDeferred();
+    } catch (const ContentError& e) {
+      trial.Undo();
+      throw ContentError(use.second + ": prefab \"" + use.first->path + "\" is broken: " + e.what());
+    }
+    trial.Undo();
+  }
+}
+
+}  // namespace
 
 void SceneFile::Load(Engine& engine, const std::string& assetPath) {
   Builder builder(engine);
   LoadContext ctx;
   ctx.deferred = &builder.deferred;
+  std::vector<PrefabUse> named;
+  ctx.noteAsset = [&named](std::type_index type, const std::shared_ptr<void>& asset, const std::string& where) {
+    if (type == typeid(Prefab)) named.emplace_back(std::static_pointer_cast<Prefab>(asset), where);
+  };
   Scope& scope = builder.NewScope();
   Builder::Bind(ctx, scope);
   engine.BeginBuild();
   try {
     builder.LoadSceneFile(assetPath, ctx, scope);
     builder.RunDeferred();
+    CheckNamedPrefabs(engine, named, ctx.noteAsset);
   } catch (...) {
     engine.EndBuild();
     builder.Undo();

@@ -1,3 +1,4 @@
+#include "engine/core/json_file.h"
 #include "engine/input/input_map.h"
 
 // assets/input.json:
@@ -128,7 +129,7 @@ std::string Where(const std::string& source, const char* list, size_t index, con
 void ReadMouseAxis(EntryReader& r, const json* v, AxisEntry& e) {
   if (!v) return;
   const std::string s = v->is_string() ? v->get<std::string>() : "";
-  if (v->is_number_integer() && v->get<int>() >= 0 && v->get<int>() <= 2) {
+  if (FitsInt(*v) && v->get<int>() >= 0 && v->get<int>() <= 2) {
     e.mouseAxis = static_cast<MouseAxis>(v->get<int>());
   } else if (s == "x" || s == "X") {
     e.mouseAxis = MouseAxis::X;
@@ -145,7 +146,7 @@ void ReadPadAxis(EntryReader& r, const json* v, AxisEntry& e) {
   static constexpr std::string_view kPadAxisNames[kPadAxisCount] = {
       "LeftX", "LeftY", "RightX", "RightY", "LeftTrigger", "RightTrigger", "DpadX", "DpadY"};
   if (!v) return;
-  if (v->is_number_integer() && v->get<int>() >= 0 && v->get<int>() < kPadAxisCount) {
+  if (FitsInt(*v) && v->get<int>() >= 0 && v->get<int>() < kPadAxisCount) {
     e.padAxis = v->get<int>();
     return;
   }

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_file.h"
 #include "engine/input/input_kit.h"
 #include "engine/input/json_text.h"
 #include "engine/input/input_map.h"
@@ -63,8 +64,8 @@ class LineReader {
       Fail(std::string("missing \"") + field + "\"");
       return 0.0f;
     }
-    if (!it->is_number() || !std::isfinite(it->get<double>())) {
-      Fail(std::string("\"") + field + "\" must be a number");
+    if (!FitsFloat(*it)) {
+      Fail(std::string("\"") + field + "\" must be a number within +-3.4e38");
       return 0.0f;
     }
     return it->get<float>();
@@ -72,8 +73,7 @@ class LineReader {
 
   glm::vec2 Pair(const char* field) {
     const json& v = node_.at(field);
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() ||
-        !std::isfinite(v[0].get<double>()) || !std::isfinite(v[1].get<double>())) {
+    if (!v.is_array() || v.size() != 2 || !FitsFloat(v[0]) || !FitsFloat(v[1])) {
       Fail(std::string("\"") + field + "\" must be a pair of numbers [x, y]");
       return glm::vec2(0.0f);
     }
@@ -105,7 +105,7 @@ class LineReader {
 void ReadPadAxis(LineReader& r, InputEvent& e) {
   const json& v = r.node().at("padAxis");
   bool found = false;
-  if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < kPadAxisCount) {
+  if (FitsInt(v) && v.get<int>() >= 0 && v.get<int>() < kPadAxisCount) {
     e.padAxis = v.get<int>();
     found = true;
   }
@@ -118,7 +118,7 @@ void ReadPadAxis(LineReader& r, InputEvent& e) {
   if (!found) r.Fail("\"padAxis\" must be 0..7 or a pad axis name such as \"LeftY\"");
   e.value = r.Number("value");
   if (auto it = r.node().find("pad"); it != r.node().end()) {
-    if (!it->is_number_integer() || it->get<int>() < 0 || it->get<int>() >= kMaxPads) {
+    if (!FitsInt(*it) || it->get<int>() < 0 || it->get<int>() >= kMaxPads) {
       r.Fail("\"pad\" must be 0.." + std::to_string(kMaxPads - 1));
     } else {
       e.pad = it->get<int>();

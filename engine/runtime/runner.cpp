@@ -1,10 +1,12 @@
 #include "engine/runtime/runner.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/runtime/data_dir_lock.h"
 
 namespace cc {
 namespace {
@@ -12,10 +14,24 @@ volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
 WindowedRunner gWindowed = nullptr;
 
-bool ParseFloat(const std::string& s, float& out) {
-  char* end = nullptr;
-  out = std::strtof(s.c_str(), &end);
-  return !s.empty() && end && *end == '\0';
+// The longest run the command line asks for: a little over eleven days of game time.
+constexpr float kLongestRun = 1e6f;
+
+// Plain decimals only ("12", "0.5", ".5"): no signs, exponents, hex, "inf" or "nan", so a
+// time is always finite and means what it looks like.
+bool ParseSeconds(const std::string& s, float& out) {
+  size_t digits = 0, dots = 0;
+  for (char c : s) {
+    if (c >= '0' && c <= '9')
+      ++digits;
+    else if (c == '.')
+      ++dots;
+    else
+      return false;
+  }
+  if (digits == 0 || dots > 1 || s.size() > 32) return false;
+  out = std::strtof(s.c_str(), nullptr);
+  return out > 0 && out <= kLongestRun;
 }
 }  // namespace
 
@@ -43,33 +59,38 @@ bool ParseCommandLine(const std::vector<std::string>& args, RunOptions& o, std::
       o.headless = true;
     } else if (a == "--scene") {
       if (!value(o.scene)) return false;
-    } else if (a == "--seconds") {
-      if (!value(v)) return false;
-      if (!ParseFloat(v, o.seconds) || o.seconds < 0) {
-        error = "--seconds takes a number of seconds, not \"" + v + "\"";
+      if (o.scene.empty() || o.scene.size() > kLongestPath) {
+        error = "--scene takes a scene name, build index or file path of 1 to " + std::to_string(kLongestPath) +
+                " characters";
         return false;
       }
-    } else if (a == "--data-dir") {
+    } else if (a == "--seconds") {
       if (!value(v)) return false;
-      o.dataDir = v;
-    } else if (a == "--script") {
+      if (!ParseSeconds(v, o.seconds)) {
+        error = "--seconds takes a number of seconds above 0 and up to 1000000, not \"" + v + "\"";
+        return false;
+      }
+    } else if (a == "--data-dir" || a == "--script" || a == "--screenshot") {
       if (!value(v)) return false;
-      o.script = v;
+      if (v.empty() || v.size() > kLongestPath) {
+        error = a + " takes a path of 1 to " + std::to_string(kLongestPath) + " characters";
+        return false;
+      }
+      (a == "--data-dir" ? o.dataDir : a == "--script" ? o.script : o.screenshot) = v;
     } else if (a == "--seed") {
       if (!value(v)) return false;
       char* end = nullptr;
-      o.seed = std::strtoull(v.c_str(), &end, 10);
-      if (v.empty() || *end != '\0') {
+      errno = 0;
+      const bool digits = !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;
+      o.seed = digits ? std::strtoull(v.c_str(), &end, 10) : 0;
+      if (!digits || errno == ERANGE) {
         error = "--seed takes a whole number, not \"" + v + "\"";
         return false;
       }
-    } else if (a == "--screenshot") {
-      if (!value(v)) return false;
-      o.screenshot = v;
     } else if (a == "--at") {
       if (!value(v)) return false;
-      if (!ParseFloat(v, o.screenshotAt) || o.screenshotAt < 0) {
-        error = "--at takes a number of seconds, not \"" + v + "\"";
+      if (!ParseSeconds(v, o.screenshotAt)) {
+        error = "--at takes a number of seconds above 0 and up to 1000000, not \"" + v + "\"";
         return false;
       }
     } else {
@@ -77,11 +98,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, RunOptions& o, std::
       return false;
     }
   }
-  if (!o.screenshot.empty() && o.screenshotAt < 0) {
+  if (!o.screenshot.empty() && o.screenshotAt <= 0) {
     error = "--screenshot needs --at SECONDS";
     return false;
   }
-  if (o.screenshot.empty() && o.screenshotAt >= 0) {
+  if (o.screenshot.empty() && o.screenshotAt > 0) {
     error = "--at goes with --screenshot FILE";
     return false;
   }
@@ -137,9 +158,13 @@ int StartRun(Engine& engine, const RunOptions& options) {
     scene = engine.buildList().front();
   } else if (const SceneEntry* s = engine.FindScene(options.scene)) {
     scene = *s;
-  } else if (std::filesystem::is_regular_file(options.scene)) {
-    scene = {-1, std::filesystem::path(options.scene).stem().string(),
-             std::filesystem::absolute(options.scene).string()};
+  } else if (std::error_code ec; std::filesystem::is_regular_file(options.scene, ec)) {
+    std::filesystem::path file = std::filesystem::absolute(options.scene, ec);
+    if (ec) {
+      Log("--scene: cannot use the file \"" + options.scene + "\": " + ec.message());
+      return kExitBadArguments;
+    }
+    scene = {-1, std::filesystem::path(options.scene).stem().string(), file.string()};
   } else {
     Log("--scene: no scene named \"" + options.scene + "\" in the build list, and no such file");
     return kExitBadArguments;
@@ -151,6 +176,10 @@ int StartRun(Engine& engine, const RunOptions& options) {
   return kExitOk;
 }
 
+bool RunIsOver(const TimeState& t, float seconds) {
+  return t.time >= seconds - 1e-6 || t.unscaledTime >= static_cast<double>(seconds) + kRealTimeSlack;
+}
+
 void StopOnSignals() {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -158,7 +187,16 @@ void StopOnSignals() {
 
 bool StopSignalled() { return gStop != 0; }
 
+bool LockDataDir(const RunOptions& options, DataDirLock& lock) {
+  std::string error;
+  if (lock.Acquire(options.dataDir.empty() ? DefaultDataDir() : options.dataDir, error)) return true;
+  Log("citycall: " + error);
+  return false;
+}
+
 int RunHeadless(const RunOptions& options, const std::filesystem::path& assetsDir) {
+  DataDirLock lock;
+  if (!LockDataDir(options, lock)) return kExitBadArguments;
   Engine engine(EngineOptionsFor(options, assetsDir, true));
   if (int code = StartRun(engine, options); code != kExitOk) return code;
 
@@ -167,8 +205,7 @@ int RunHeadless(const RunOptions& options, const std::filesystem::path& assetsDi
   auto& t = engine.time();
   while (!gStop && !engine.quitRequested()) {
     // A paused game still ends: the run counts real time when game time stands still.
-    if (options.seconds >= 0 && (t.time >= options.seconds - 1e-6 || t.unscaledTime >= options.seconds + 60))
-      break;
+    if (options.seconds > 0 && RunIsOver(t, options.seconds)) break;
     engine.Frame(frame);
   }
   Log("Headless run ended at game time " + std::to_string(t.time) + " s after " + std::to_string(t.frameCount) +

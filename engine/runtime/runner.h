@@ -7,13 +7,21 @@
 
 namespace cc {
 
+class DataDirLock;
 class Engine;
 struct EngineOptions;
+struct TimeState;
+
+// The longest path or scene name the command line takes.
+constexpr size_t kLongestPath = 4096;
+// A run that asked for N seconds ends after N + this many seconds of real time even when the
+// game's clock stands still (paused).
+constexpr double kRealTimeSlack = 60;
 
 struct RunOptions {
   bool headless = false;
   std::string scene;              // name, build index or scene file; empty: build index 0
-  float seconds = -1;             // game seconds to run, then exit; < 0: until the game quits
+  float seconds = -1;             // game seconds to run, then exit; <= 0: until the game quits
   std::filesystem::path dataDir;  // empty: the default data dir
   std::filesystem::path script;   // input script
   uint64_t seed = 0;
@@ -30,6 +38,11 @@ std::string Usage();
 std::filesystem::path DefaultDataDir();
 // The assets folder: beside the program (../assets from build/citycall), else ./assets.
 std::filesystem::path FindAssets(const std::filesystem::path& programPath);
+
+// Takes the data dir's one-game lock; false (and logged) when another game holds it.
+bool LockDataDir(const RunOptions& options, DataDirLock& lock);
+// Whether a run of `seconds` is over: game time reached them, or real time passed them by the slack.
+bool RunIsOver(const TimeState& t, float seconds);
 
 int RunHeadless(const RunOptions& options, const std::filesystem::path& assetsDir);
 

@@ -12,6 +12,7 @@
 #include "engine/desktop/screenshot.h"
 #include "engine/desktop/sdl_audio_output.h"
 #include "engine/platform/device.h"
+#include "engine/runtime/data_dir_lock.h"
 #include "engine/runtime/desktop_window.h"
 #include "engine/runtime/runner.h"
 
@@ -25,6 +26,8 @@ constexpr float kShortestFrame = 1.0f / 250.0f;
 
 int RunWindowed(const RunOptions& options, const std::filesystem::path& assetsDir) {
   const bool screenshot = !options.screenshot.empty();
+  DataDirLock lock;
+  if (!LockDataDir(options, lock)) return kExitBadArguments;
   // The window first: without a display there is nothing to run in.
   DesktopWindow window;
   DesktopWindow::Settings settings;
@@ -62,9 +65,9 @@ int RunWindowed(const RunOptions& options, const std::filesystem::path& assetsDi
       bool shot = false;
       while (!StopSignalled() && !engine.quitRequested()) {
         if (!window.PumpEvents()) break;
-        if (!screenshot && options.seconds >= 0 &&
-            (t.time >= options.seconds - 1e-6 || t.unscaledTime >= options.seconds + 60))
-          break;
+        if (!screenshot && options.seconds > 0 && RunIsOver(t, options.seconds)) break;
+        // A game whose clock stops before the screenshot time (paused) still ends.
+        if (screenshot && t.unscaledTime >= options.screenshotAt + kRealTimeSlack) break;
         // A screenshot is taken at an exact game time, so its frames are a fixed 1/60 s
         // whatever the machine's speed; play follows the real clock.
         const auto now = std::chrono::steady_clock::now();
@@ -94,7 +97,7 @@ int RunWindowed(const RunOptions& options, const std::filesystem::path& assetsDi
       }
       if (screenshot && !shot && code == kExitOk) {
         Log("citycall: the run ended before game time " + std::to_string(options.screenshotAt) +
-            " s; no screenshot written");
+            " s (the game's clock stopped at " + std::to_string(t.time) + " s); no screenshot written");
         code = kExitContentError;
       }
       Log("Windowed run ended at game time " + std::to_string(t.time) + " s after " + std::to_string(t.frameCount) +

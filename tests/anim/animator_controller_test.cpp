@@ -202,7 +202,7 @@ TEST(AnimatorControllerLoad, BrokenControllersGetOneClearLine) {
 TEST(AnimatorControllerLoad, InvalidJsonNamesTheFile) {
   auto load = AnimatorController::Parse(R"({"layers": [)", "broken.json");
   EXPECT_FALSE(load);
-  EXPECT_EQ(load.error.rfind("broken.json: not valid JSON: ", 0), 0u) << load.error;
+  EXPECT_EQ(load.error.rfind("broken.json: not valid JSON at byte ", 0), 0u) << load.error;
 }
 
 }  // namespace
