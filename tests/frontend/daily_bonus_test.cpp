@@ -188,6 +188,29 @@ TEST_F(DailyBonusTest, TheCheckAtTheStartOfTheMenuDecidesTheDayAndTheButton) {
   }
 }
 
+// The visit's date and the day count land together: a kill between them would keep the new
+// date with the old count, and the next visit would start the run of days over.
+TEST_F(DailyBonusTest, ABonusDayKilledAtAnyWriteKeepsDateAndCountTogether) {
+  TempDir data;
+  const auto file = data.path() / "prefs.db";
+  WriteKill check{[&] {
+                    Fresh(data.path());
+                    buttons.clear();
+                    Build();
+                  },
+                  [&] { engine->RunFrames(1); }};
+  ExpectAllOrNothingAtEveryWrite(
+      check,
+      [&] {
+        SeedStore(data.path(), {{"ContinousDays", 2}},
+                  {{"LastPlayedDate", FormatGeneralDateTime(now.Plus(-30 * 3600), culture)}});
+      },
+      [&] {
+        PrefsStore store(file);
+        return store.GetString("LastPlayedDate") + ", day " + std::to_string(store.GetInt("ContinousDays"));
+      });
+}
+
 TEST_F(DailyBonusTest, ADateTheLocaleCannotReadStopsTheCheck) {
   std::optional<std::locale> german = ExtraLocales::Get().Find("de_DE.UTF-8");
   std::optional<std::locale> us = ExtraLocales::Get().Find("en_US.UTF-8");

@@ -14,6 +14,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "support/temp_dir.h"
+#include "support/write_kill.h"
 
 namespace cc::test {
 
@@ -23,8 +24,9 @@ class FrontendTest : public ::testing::Test {
   std::unique_ptr<Engine> engine;
 
   void SetUp() override { Fresh(); }
-  // A new engine with an empty store (for tables whose every case starts from nothing).
-  void Fresh() {
+  // A new engine with an empty store (for tables whose every case starts from nothing), or
+  // with the store of a data dir.
+  void Fresh(const std::filesystem::path& dataDir = {}) {
     engine.reset();
     dir.Write("build.json", R"({"scenes": [
       {"name": "Consent", "file": "bare.json"}, {"name": "MainSelection", "file": "bare.json"},
@@ -33,6 +35,7 @@ class FrontendTest : public ::testing::Test {
     dir.Write("bare.json", R"({"objects": []})");
     EngineOptions options;
     options.assetsDir = dir.path();
+    options.dataDir = dataDir;
     engine = std::make_unique<Engine>(options);
     std::string error;
     ASSERT_TRUE(engine->ReadBuildList("build.json", error)) << error;
@@ -57,6 +60,15 @@ class FrontendTest : public ::testing::Test {
   std::string Scene() const { return engine->activeScene().name; }
   static int Int(const std::string& key) { return PlayerPrefs::GetInt(key); }
   static std::string Str(const std::string& key) { return PlayerPrefs::GetString(key); }
+
+  // A data dir whose store holds just these keys (the store's own files removed first).
+  static void SeedStore(const std::filesystem::path& dataDir, const std::vector<std::pair<std::string, int>>& ints,
+                        const std::vector<std::pair<std::string, std::string>>& texts = {}) {
+    std::filesystem::remove_all(dataDir);
+    PrefsStore store(dataDir / "prefs.db");
+    for (auto& [key, value] : ints) store.SetInt(key, value);
+    for (auto& [key, value] : texts) store.SetString(key, value);
+  }
 };
 
 }  // namespace cc::test

@@ -280,6 +280,28 @@ TEST_F(ShopTest, APurchaseSurvivesTheGameBeingKilledRightAfter) {
   EXPECT_EQ(store.GetInt("Vehicle0Unlocked"), 1);
 }
 
+// Owned and paid for land together: a kill at any write of the purchase leaves the entry
+// either bought with the price taken or not bought with the cash untouched.
+TEST_F(ShopTest, APurchaseKilledAtAnyWriteIsWhollyMadeOrNotAtAll) {
+  TempDir data;
+  const auto file = data.path() / "prefs.db";
+  WriteKill purchase{[&] {
+                       Fresh(data.path());
+                       Build();
+                       engine->RunFrames(1);
+                       Enter();
+                       shop->NextVehicle();
+                     },
+                     [&] { shop->BuyVehicleViaPoints(); }};
+  ExpectAllOrNothingAtEveryWrite(
+      purchase, [&] { SeedStore(data.path(), {{"CashReward", 700}, {"Vehicle0Unlocked", 1}}); },
+      [&] {
+        PrefsStore store(file);
+        return "cash " + std::to_string(store.GetInt("CashReward")) + ", entry 1 owned " +
+               std::to_string(store.GetInt("Vehicle1Unlocked"));
+      });
+}
+
 TEST_F(ShopTest, SelectingStoresTheChoiceAndOpensTheChapterListAfterTheLoadingPause) {
   Build();
   engine->RunFrames(1);

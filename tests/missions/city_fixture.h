@@ -72,8 +72,16 @@ class City : public ::testing::Test {
   int Pref(const std::string& key) const;
   void SetPref(const std::string& key, int value);
 
+  // The store of the next City made lives in this data dir (empty: in memory).
+  static inline std::filesystem::path storeDir;
+  static EngineOptions StoreOptions() {
+    EngineOptions options;
+    options.dataDir = storeDir;
+    return options;
+  }
+
   TempDir dir;
-  Engine engine;
+  Engine engine{StoreOptions()};
   GameManager* gm = nullptr;
   UIManager* ui = nullptr;
   GameObject *director = nullptr, *pauseScreen = nullptr, *winScreen = nullptr, *loseScreen = nullptr,

@@ -2,6 +2,7 @@
 // its reset dialog, the loss that keeps the city's cash, and free roam after a win.
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/prefs.h"
 #include "engine/core/time.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -9,6 +10,7 @@
 #include "missions/game_manager.h"
 #include "missions/ui_manager.h"
 #include "player/player_controller.h"
+#include "support/write_kill.h"
 
 namespace cc::test {
 namespace {
@@ -111,6 +113,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, Win,
                                            WinCase{2, 9, 2, 9, 2},   // at the cap nothing moves
                                            WinCase{9, 8, 9, 9, 10},  // the last chapter
                                            WinCase{9, 9, 9, 9, 9}));
+
+// The win's writes (completion, chapters, cash) land together: killed at any write of them,
+// the store holds the whole win or none of it.
+TEST(WinOnDisk, AWinKilledAtAnyWriteIsWhollyKeptOrNotAtAll) {
+  struct Mission : City {
+    void TestBody() override {}
+    using City::BuildInFreeRoam, City::FinishAllObjectives, City::Run, City::SetUp, City::StartMission, City::storeDir;
+  };
+  TempDir data;
+  const auto file = data.path() / "prefs.db";
+  std::unique_ptr<Mission> city;
+  WriteKill win{[&] {
+                  Mission::storeDir = data.path();
+                  city = std::make_unique<Mission>();
+                  city->SetUp();
+                  city->BuildInFreeRoam();
+                  city->StartMission(9);
+                  city->FinishAllObjectives();
+                  city->Run(1.9f);
+                },
+                [&] { city->Run(0.2f); }};
+  ExpectAllOrNothingAtEveryWrite(
+      win,
+      [&] {
+        std::filesystem::remove_all(data.path());
+        PrefsStore store(file);
+        store.SetInt("CashReward", 1000);
+        store.SetInt("LevelsDone", 4);
+      },
+      [&] {
+        PrefsStore store(file);
+        std::string keys;
+        for (const char* key : {"CashReward", "LevelsDone", "CurrentLevel", "GameCompleted"})
+          keys += std::string(key) + " " + std::to_string(store.GetInt(key)) + ", ";
+        return keys;
+      });
+}
 
 TEST_F(City, TheResetDialogClearsProgressOnlyAndReloadsTheCity) {
   SetPref("CashReward", 700);
