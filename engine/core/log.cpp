@@ -30,6 +30,7 @@ void OpenLocked(const std::filesystem::path& file) {
   if (gFile) std::fclose(gFile);
   gFile = nullptr;
   gPath = file;
+  if (file.empty()) return;
   std::error_code ec;
   uintmax_t size = std::filesystem::file_size(file, ec);
   if (!ec && size >= kLogRotateBytes) Rotate(file);

@@ -17,6 +17,7 @@ constexpr uintmax_t kLogRotateBytes = 1 << 20;
 constexpr int kLogFilesKept = 3;
 
 // Opens (appending) the log file beside the saved data; lines before this go to stderr only.
+// An empty path closes it.
 void SetLogFile(const std::filesystem::path& file);
 // Silences stderr (tests and benchmarks keep their output readable); the file still gets lines.
 void SetLogToStderr(bool on);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "engine/runtime/data_dir_lock.h"
 #include "support/run_game.h"
 #include "support/temp_dir.h"
 
@@ -52,6 +53,94 @@ TEST(CommandLine, ExitCodesForBadArgumentsAndBrokenScenes) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
   }
+}
+
+// Whatever comes in from outside ends with one clear line and exit 2 (the command line, an
+// input script) or 3 (content), never a signal, a hang or memory without end.
+TEST(CommandLine, BadInputsEndWithALineAndAnExitCode) {
+  test::TempDir dir;
+  const std::string data = dir.path().string();
+  auto scene = [&](const std::string& name, const std::string& text) { return dir.Write(name, text).string(); };
+  auto script = [&](const std::string& name, const std::string& text) { return dir.Write(name, text).string(); };
+  std::string deepChildren = R"({"objects": [)";
+  for (int i = 0; i < 10000; ++i) deepChildren += R"({"name": "A", "children": [)";
+  for (int i = 0; i < 10000; ++i) deepChildren += "]}";
+  deepChildren += "]}";
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.json");
+  const std::string big = dir.Write("big.json", "").string();
+  std::filesystem::resize_file(big, 17u << 20);
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--scene", scene("huge.json", R"({"objects": [{"name": "A", "position": [1e999, 0, 0]}]})")}, 3,
+       "huge.json: a number out of range (number overflow parsing '1e999')"},
+      {{"--scene", scene("far.json", R"({"objects": [{"name": "A", "position": [1e300, 0, 0]}]})")}, 3,
+       "far.json: A: position: expected a list of 3 numbers within +-3.4e38"},
+      {{"--scene", scene("layer.json", R"({"objects": [{"name": "A", "layer": 4294967304}]})")}, 3,
+       "layer.json: A: layer: a layer is 0 to 31"},
+      {{"--scene", scene("price.json", R"({"objects": [{"name": "A", "components": [{"type": "VehicleStats", "pointsPrice": 4294967296}]}]})")},
+       3, "price.json: A: VehicleStats.pointsPrice: expected a whole number from -2147483648 to 2147483647"},
+      {{"--scene", scene("deep.json", deepChildren)}, 3, "deep.json: lists and objects nested deeper than 64 levels"},
+      {{"--scene", scene("passwd.json", R"({"include": ["/etc/passwd"]})")}, 3,
+       "passwd.json: an include is a scene file relative to this one, not \"/etc/passwd\""},
+      {{"--scene", scene("zero-include.json", R"({"include": ["zero.json"]})")}, 3,
+       "cannot read the scene file (not a regular file)"},
+      {{"--scene", big}, 3, "big.json: cannot read the scene file (larger than 16 MB)"},
+      {{"--script", "/dev/zero"}, 2, "/dev/zero: cannot open the input script (not a regular file)"},
+      {{"--script", data}, 2, "cannot open the input script (a folder, not a file)"},
+      {{"--script", script("huge.jsonl", R"({"t": 1e999, "key": "W", "state": "down"})")}, 2,
+       "huge.jsonl:1: a number out of range"},
+      {{"--script", script("far.jsonl", R"({"t": 1, "kitAxis": "Steer", "value": 1e300})")}, 2,
+       "far.jsonl:1: \"value\" must be a number within +-3.4e38"},
+      {{"--script", script("pad.jsonl", R"({"t": 1, "padAxis": "LeftX", "value": 1, "pad": 4294967296})")}, 2,
+       "pad.jsonl:1: \"pad\" must be 0.."},
+      {{"--scene", std::string(5000, 'a')}, 2, "--scene takes a scene name, build index or file path of 1 to 4096"},
+      {{"--seconds", "nan"}, 2, "--seconds takes a number of seconds above 0"},
+      {{"--seconds", "inf"}, 2, "--seconds takes a number of seconds above 0"},
+      {{"--seconds", "1e309"}, 2, "--seconds takes a number of seconds above 0"},
+      {{"--seconds", "0x10"}, 2, "--seconds takes a number of seconds above 0"},
+      {{"--seconds", "-1"}, 2, "--seconds takes a number of seconds above 0"},
+      {{"--seconds", "2000000"}, 2, "--seconds takes a number of seconds above 0 and up to 1000000"},
+      {{"--seed", "0x10"}, 2, "--seed takes a whole number"},
+      {{"--seed", "-1"}, 2, "--seed takes a whole number"},
+      {{"--seed", "99999999999999999999"}, 2, "--seed takes a whole number"},
+      {{"--screenshot", "x.png", "--at", "nan"}, 2, "--at takes a number of seconds above 0"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless", "--data-dir", data, "--seconds", "1"};
+    if (c.args.front() == "--screenshot") args = {"--data-dir", data};
+    if (c.args.front() == "--seconds") args = {"--headless", "--data-dir", data};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto run = test::RunGame(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back().substr(0, 80) << ":\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args.back().substr(0, 80) << ":\n" << run.output;
+  }
+}
+
+// Two games on one data dir would each overwrite what the other saved: the second is
+// refused before it opens anything, and runs once the first is gone.
+TEST(CommandLine, ASecondGameOnTheSameDataDirIsRefused) {
+  test::TempDir dir;
+  auto scene = dir.Write("empty.json", R"({"objects": []})").string();
+  const std::vector<std::string> args = {"--headless", "--scene", scene, "--seconds", "1", "--data-dir",
+                                         (dir.path() / "data").string()};
+  {
+    DataDirLock first;
+    std::string error;
+    ASSERT_TRUE(first.Acquire(dir.path() / "data", error)) << error;
+    auto run = test::RunGame(args);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find("citycall: another citycall is already running with the data dir " +
+                              (dir.path() / "data").string()),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "data" / "prefs.db"));
+  }
+  auto run = test::RunGame(args);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
 TEST(CommandLine, EveryBuildListSceneLoadsHeadless) {

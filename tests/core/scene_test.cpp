@@ -226,7 +226,27 @@ TEST_F(Scenes, BrokenFilesNameFileObjectAndField) {
       {R"({"objects": [{"name": "A", "position": [1, 2]}]})",
        "b.json: A: position: expected a list of 3 numbers, got [1,2]"},
       {R"({"objects": [)", "b.json: not valid JSON at byte 14"},
+      // Numbers that do not fit are refused, never cut short or made infinite.
+      {R"({"objects": [{"name": "A", "position": [1e999, 0, 0]}]})",
+       "b.json: a number out of range (number overflow parsing '1e999')"},
+      {R"({"objects": [{"name": "A", "position": [1e300, 0, 0]}]})",
+       "b.json: A: position: expected a list of 3 numbers within +-3.4e38, got [1e+300,0,0]"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Widget", "speed": -1e39}]}]})",
+       "b.json: A: Widget.speed: expected a number within +-3.4e38, got -1e+39"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Widget", "count": 4294967296}]}]})",
+       "b.json: A: Widget.count: expected a whole number from -2147483648 to 2147483647, got 4294967296"},
+      {R"({"objects": [{"name": "A", "layer": 4294967304}]})", "b.json: A: layer: a layer is 0 to 31"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Widget", "mask": 4294967296}]}]})",
+       "b.json: A: Widget.mask: expected a layer mask of 32 bits, got 4294967296"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Widget", "mode": 4294967297}]}]})",
+       "b.json: A: Widget.mode: expected a whole number from -2147483648 to 2147483647, got 4294967297"},
+      // Includes stay inside the assets folder, like every asset path.
+      {R"({"include": ["/etc/passwd"]})", "b.json: an include is a scene file relative to this one, not \"/etc/passwd\""},
+      {R"({"include": ["../../etc/passwd"]})",
+       "b.json: asset path \"../../etc/passwd\" must stay inside the assets folder"},
+      {R"({"include": ["parts"]})", "b.json: cannot read asset \"parts\" (a folder, not a file)"},
   };
+  dir.Write("parts/x.json", "{}");
   for (const Case& c : cases) {
     dir.Write("b.json", c.text);
     try {
@@ -237,6 +257,66 @@ TEST_F(Scenes, BrokenFilesNameFileObjectAndField) {
     }
     EXPECT_TRUE(engine->objects().empty()) << "a failed load leaves nothing behind: " << c.text;
   }
+}
+
+// Nesting deeper than the loader allows stops the load with a line, not the stack: an
+// object 10,000 children deep, and a field holding a list 100,000 deep.
+TEST_F(Scenes, DeepNestingIsRefusedWithALine) {
+  std::string children = R"({"objects": [)";
+  for (int i = 0; i < 10000; ++i) children += R"({"name": "A", "children": [)";
+  for (int i = 0; i < 10000; ++i) children += "]}";
+  children += "]}";
+  const std::string lists = R"({"objects": [{"name": "A", "components": [{"type": "Widget", "tunings": )" +
+                            std::string(100000, '[') + std::string(100000, ']') + "}]}]}";
+  for (const std::string& text : {children, lists}) {
+    dir.Write("deep.json", text);
+    try {
+      SceneFile::Load(*engine, "deep.json");
+      ADD_FAILURE() << "loaded";
+    } catch (const ContentError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("deep.json: lists and objects nested deeper than 64 levels at byte ", 0), 0u)
+          << e.what();
+    }
+  }
+}
+
+struct Spawner : Component {
+  std::shared_ptr<Prefab> effect;
+};
+const auto spawnerRegistration = Register<Spawner>("Spawner").Field("effect", &Spawner::effect);
+
+// A prefab that a component makes later (named by a field) is checked while the scene loads:
+// a broken one stops the load naming who names it; a sound one leaves nothing behind.
+TEST_F(Scenes, PrefabsNamedByFieldsAreCheckedWhenTheSceneLoads) {
+  dir.Write("prefabs/Sound.json", R"({"name": "Spark", "components": [{"type": "Widget"}]})");
+  dir.Write("prefabs/Broken.json", R"({"name": "Spark", "children": [{"name": "Tip", "components": [{"type": "Nope"}]}]})");
+  dir.Write("prefabs/Outer.json", R"({"name": "Outer", "components": [{"type": "Spawner", "effect": "prefabs/Broken.json"}]})");
+  dir.Write("sound.json", R"({"objects": [{"name": "Wheel", "components": [{"type": "Spawner", "effect": "prefabs/Sound.json"}]}]})");
+  struct Case {
+    const char* scene;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"name": "Wheel", "components": [{"type": "Spawner", "effect": "prefabs/Broken.json"}]}]})",
+       "broken.json: Wheel: Spawner.effect: prefab \"prefabs/Broken.json\" is broken: prefabs/Broken.json: Spark/Tip: "
+       "unknown component \"Nope\""},
+      // Named by a prefab that is itself only named by a field.
+      {R"({"objects": [{"name": "Wheel", "components": [{"type": "Spawner", "effect": "prefabs/Outer.json"}]}]})",
+       "prefabs/Outer.json: Outer: Spawner.effect: prefab \"prefabs/Broken.json\" is broken: prefabs/Broken.json: "
+       "Spark/Tip: unknown component \"Nope\""},
+  };
+  for (const Case& c : cases) {
+    dir.Write("broken.json", c.scene);
+    try {
+      SceneFile::Load(*engine, "broken.json");
+      ADD_FAILURE() << "loaded: " << c.scene;
+    } catch (const ContentError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_TRUE(engine->objects().empty());
+  }
+  SceneFile::Load(*engine, "sound.json");
+  EXPECT_EQ(Names(), std::vector<std::string>{"Wheel"});
 }
 
 TEST_F(Scenes, PrefabsInstantiateWithOverridesAndLocalIds) {
