@@ -70,7 +70,11 @@ void BM_CarsScene(benchmark::State& state) {
   }
   for (int i = 0; i < cars; ++i) {
     GameObject* car = Instantiate(*prefab, LanePlace(i, 40, 0.8f), mathf::Identity());
-    auto* record = car->GetComponent<AIVehicle>();
+    auto* record = car ? car->GetComponent<AIVehicle>() : nullptr;
+    if (!record) {
+      state.SkipWithError("the car prefab made no car with a traffic record");
+      return;
+    }
     record->vehicleStatus = VehicleStatus::AI;
     record->AIAccel = 0.3f;
   }
