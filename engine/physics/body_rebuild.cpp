@@ -177,6 +177,7 @@ void WorldImpl::Rebuild(BodyRec& b) {
     linear = b.rigid->getLinearVelocity();
     angular = b.rigid->getAngularVelocity();
   }
+  if (b.built) ++rebuilds;
   b.built = true;
   RemoveFromWorld(b);
   if (b.compound) {
@@ -242,6 +243,40 @@ void WorldImpl::Rebuild(BodyRec& b) {
   ApplyDamping(b);
   ApplyConstraints(b);
   rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
+}
+
+void WorldImpl::Repose(BodyRec& b) {
+  if (!b.built) {
+    Rebuild(b);
+    return;
+  }
+  // Taking a body out of the world costs a scan of the broadphase's pairs; a collider that
+  // only moved on its body keeps its place in the compound and the body stays in.
+  PlaceStandalone(b);
+  if (!b.rigid) return;
+  btRigidBody* rb = b.rigid.get();
+  const glm::vec3 oldCom = b.bulletCom;
+  UpdateMassProperties(b);
+  b.bulletCom = b.com;
+  for (ColliderRec* c : b.colliders)
+    if (c->childIndex >= 0)
+      b.compound->updateChildTransform(c->childIndex,
+                                       btTransform(ToBt(c->desc.rotation), ToBt(c->desc.center - b.com)), false);
+  b.compound->recalculateLocalAabb();
+  ApplyMass(b);
+  if (b.com != oldCom) {
+    const btVector3 linear = rb->getLinearVelocity(), angular = rb->getAngularVelocity();
+    btTransform t = BulletTransform(b, b.position, b.rotation);
+    rb->setWorldTransform(t);
+    rb->setInterpolationWorldTransform(t);
+    b.motion->setWorldTransform(t);
+    if (b.desc.type == BodyType::Dynamic) {
+      // The velocity belongs to the centre of mass, which moved.
+      rb->setLinearVelocity(linear + angular.cross(ToBt(b.rotation * (b.com - oldCom))));
+      rb->setInterpolationLinearVelocity(rb->getLinearVelocity());
+    }
+  }
+  if (b.rigidInWorld) world->updateSingleAabb(rb);
 }
 
 }  // namespace detail

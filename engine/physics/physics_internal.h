@@ -179,6 +179,7 @@ struct WorldImpl {
   glm::vec3 gravity{0.0f, -9.81f, 0.0f};
   float dampingStep = 0.02f;  // the step the Bullet damping factors were worked out for
   mutable bool aabbsStale = false;
+  std::uint64_t rebuilds = 0;  // of bodies built before
 
   std::unordered_map<std::uint64_t, PairRec> pairs;  // touching after the last step
   // Pairs close enough for Bullet to track, with their relative velocity when they
@@ -192,6 +193,8 @@ struct WorldImpl {
   }
   // Placement of a body's colliders and of the body itself in the Bullet world.
   void Rebuild(BodyRec& body);
+  // Colliders moved on their body: places, centre of mass and inertia updated in place.
+  void Repose(BodyRec& body);
   void UpdateMassProperties(BodyRec& body);
   void ApplyMass(BodyRec& body);
   void ApplyDamping(BodyRec& body);

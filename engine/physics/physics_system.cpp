@@ -29,6 +29,26 @@ bool SamePose(Vector3 p, Quaternion q, Vector3 p2, Quaternion q2) {
   return glm::length(p - p2) < 1e-6f && std::fabs(glm::dot(q, q2)) > 1.0f - 1e-9f;
 }
 
+// Where something on an object sits on a body above it (or on the body's own object), and
+// how it is turned there: composed from the local poses between the two, never from world
+// poses. A body that moves leaves the result bit for bit the same, so the sync sees no
+// change (world poses differ by round-off at every step, and each difference would move
+// the shapes on the body). Offsets are in the body's unscaled frame, its scale applied.
+struct OnBody {
+  Vector3 point{0.0f};
+  Quaternion turn{1, 0, 0, 0};
+};
+OnBody PlaceOnBody(const Transform& t, Vector3 localPoint, const Transform& body) {
+  OnBody on;
+  on.point = localPoint;
+  for (const Transform* n = &t; n && n != &body; n = n->parent()) {
+    on.point = n->localPosition() + n->localRotation() * (n->localScale() * on.point);
+    on.turn = n->localRotation() * on.turn;
+  }
+  on.point *= body.lossyScale();
+  return on;
+}
+
 }  // namespace
 
 PhysicsSystem::PhysicsSystem(Engine& engine) : EngineSystem(engine) {}
@@ -155,20 +175,9 @@ ColliderDesc Describe(const Collider& c, const Rigidbody* rb, std::uint64_t seri
   d.bounciness = c.material.bounciness;
   d.user = serial;
   if (rb) {
-    // Composed from the local poses between the collider and its body, never from world
-    // poses: a body that moves leaves the result bit for bit the same, so the sync sees no
-    // change (world poses differ by round-off at every step, and each difference would
-    // reshape the body). Offsets are in the body's unscaled frame, its scale applied.
-    const Transform& bt = rb->transform();
-    Vector3 offset(0.0f);
-    Quaternion turn(1, 0, 0, 0);
-    for (const Transform* n = &t; n && n != &bt; n = n->parent()) {
-      offset = n->localPosition() + n->localRotation() * (n->localScale() * offset);
-      turn = n->localRotation() * turn;
-    }
-    offset *= bt.lossyScale();
-    d.center = offset + turn * d.center;
-    d.rotation = turn * d.rotation;
+    const OnBody on = PlaceOnBody(t, Vector3(0.0f), rb->transform());
+    d.center = on.point + on.turn * d.center;
+    d.rotation = on.turn * d.rotation;
   }
   return d;
 }
@@ -225,7 +234,9 @@ void PhysicsSystem::SyncCollider(Collider& c, bool force) {
   ColliderFields fields = ColliderShapes::Fields(c);
   if (!moved && fields == c.seenFields_ && !(c.attached_ && !c.attached_->body_)) return;
   c.seenFields_ = fields;
-  Rigidbody* rb = moved ? FindBodyFor(t) : c.attached_.Get();
+  // The body a collider rides changes only with the object tree (bodies joining and leaving
+  // move their riders themselves).
+  Rigidbody* rb = moved && treeChanged_ ? FindBodyFor(t) : c.attached_.Get();
   auto* mesh = dynamic_cast<MeshCollider*>(&c);
   bool rebuild = rb != c.attached_.Get() || (c.attached_ && !c.attached_->body_);
   if (mesh) {
@@ -363,7 +374,7 @@ void PhysicsSystem::Render() {
 // ---- wheels ----
 
 void PhysicsSystem::SyncWheel(WheelCollider& w) {
-  Rigidbody* rb = FindBodyFor(w.transform());
+  Rigidbody* rb = treeChanged_ || !w.attached_ || !w.attached_->body_ ? FindBodyFor(w.transform()) : w.attached_.Get();
   if (rb != w.attached_.Get() || (w.id_ && !world_.GetWheel(w.id_))) {
     world_.RemoveWheel(w.id_);
     w.id_ = rb ? world_.AddWheel(rb->body_, Vector3(0.0f)) : WheelId{};
@@ -381,9 +392,7 @@ void PhysicsSystem::SyncWheel(WheelCollider& w) {
   s.suspensionSpring = w.suspensionSpring;
   s.forwardFriction = w.forwardFriction;
   s.sidewaysFriction = w.sidewaysFriction;
-  const Transform& bt = rb->transform();
-  const Transform& wt = w.transform();
-  sim->mount = glm::inverse(bt.rotation()) * (wt.TransformPoint(w.center) - bt.position());
+  sim->mount = PlaceOnBody(w.transform(), w.center, rb->transform()).point;
   sim->layer = std::clamp(w.gameObject().layer, 0, kLayerCount - 1);
   sim->motorTorque = w.motorTorque;
   sim->brakeTorque = std::max(w.brakeTorque, 0.0f);
@@ -393,6 +402,11 @@ void PhysicsSystem::SyncWheel(WheelCollider& w) {
 // ---- the step ----
 
 void PhysicsSystem::SyncScene(bool everything) {
+  // Each kind of pass keeps its own mark: the steps' passes leave out the colliders that
+  // stand alone, so a change they saw may still be news to the once-a-frame pass.
+  std::uint64_t& seen = everything ? treeSeenByFrame_ : treeSeenByStep_;
+  treeChanged_ = engine_.hierarchyVersion() != seen;
+  seen = engine_.hierarchyVersion();
   for (Rigidbody* rb : bodies_) SyncBody(*rb);
   // A copy: a collider that changes body leaves and rejoins the list's order.
   std::vector<Collider*> colliders = colliders_;

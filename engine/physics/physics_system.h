@@ -73,6 +73,11 @@ class PhysicsSystem : public EngineSystem {
   std::unordered_map<std::uint64_t, Ref<Collider>> bySerial_;
   std::vector<std::uint64_t> retiring_;  // left during this step: forgotten after its reports
   std::uint64_t nextSerial_ = 1;
+  // The engine's hierarchy version at the last sync of each kind, and whether it moved since
+  // (then the body each collider and wheel rides is looked up again).
+  std::uint64_t treeSeenByStep_ = 0;
+  std::uint64_t treeSeenByFrame_ = 0;
+  bool treeChanged_ = true;
 };
 
 }  // namespace cc

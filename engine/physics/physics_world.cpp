@@ -119,6 +119,8 @@ bool PhysicsWorld::LayersCollide(int a, int b) const {
   return impl_->LayersCollide(a, b);
 }
 
+std::uint64_t PhysicsWorld::BodyRebuilds() const { return impl_->rebuilds; }
+
 void PhysicsWorld::Step(float dt) {
   detail::WorldImpl& w = *impl_;
   if (!(dt > 0.0f) || !std::isfinite(dt)) {

@@ -34,6 +34,9 @@ class PhysicsWorld {
   void Step(float dt);
   // Pairs that entered, stayed or exited during the last Step, ordered by collider.
   const std::vector<ContactEvent>& ContactEvents() const;
+  // Times a body was taken out of the Bullet world and put back because its set of shapes
+  // or their kinds changed (a collider moved on its body is updated in place instead).
+  std::uint64_t BodyRebuilds() const;
 
   // ---- bodies ----
   BodyId CreateBody(const BodyDesc& desc);

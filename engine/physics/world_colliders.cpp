@@ -165,7 +165,7 @@ void PhysicsWorld::SetColliderCenter(ColliderId id, glm::vec3 center) {
   ColliderRec* c = impl_->colliders.Find(id);
   if (!c || !detail::Finite(center) || c->desc.center == center) return;
   c->desc.center = center;
-  impl_->Rebuild(*c->body);
+  impl_->Repose(*c->body);
 }
 
 void PhysicsWorld::SetColliderPose(ColliderId id, glm::vec3 center, glm::quat rotation) {
@@ -176,7 +176,7 @@ void PhysicsWorld::SetColliderPose(ColliderId id, glm::vec3 center, glm::quat ro
   if (c->desc.center == center && c->desc.rotation == rotation) return;
   c->desc.center = center;
   c->desc.rotation = rotation;
-  impl_->Rebuild(*c->body);
+  impl_->Repose(*c->body);
 }
 
 void PhysicsWorld::SetColliderMaterial(ColliderId id, float friction, float bounciness) {

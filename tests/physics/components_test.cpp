@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_system.h"
 #include "support/temp_dir.h"
 #include "vehicle_rigs.h"
 
@@ -376,6 +378,44 @@ TEST(PhysicsComponents, RunTimeChangesToCollidersTakeEffectAtTheNextStep) {
   sphere->SetEnabled(false);
   engine.RunSeconds(1.0f);
   EXPECT_LT(ball->transform().position().y, -1.0f);
+}
+
+TEST(PhysicsComponents, AColliderMovedOnItsMovingBodyFollowsAndTheBodyStaysInTheWorld) {
+  Engine engine;
+  GameObject* raft = Object(engine, "Raft", {0, 5, 0});
+  auto* body = raft->AddComponent<Rigidbody>();
+  body->useGravity = false;
+  Box(raft, {4, 0.2f, 4});
+  GameObject* mast = Object(engine, "Mast", {0, 6, 0}, &raft->transform());
+  BoxCollider* pole = Box(mast, {0.2f, 2, 0.2f});
+  engine.RunFrames(1);
+  body->SetVelocity({0, 0, 4});
+  const PhysicsWorld& world = engine.System<PhysicsSystem>().world();
+  const std::uint64_t rebuilds = world.BodyRebuilds();
+  engine.RunSeconds(1);
+  EXPECT_GT(raft->transform().position().z, 3.5f);
+  EXPECT_EQ(world.BodyRebuilds(), rebuilds) << "moving, its shapes unchanged";
+
+  // Where the ray meets the mast, straight down at a point beside the raft's middle.
+  auto mastTopAt = [&](float x) -> std::optional<float> {
+    RaycastHit hit;
+    const Vector3 middle = raft->transform().position();
+    if (!Physics::Raycast({middle.x + x, 20, middle.z}, {0, -1, 0}, hit) || hit.collider != pole) return std::nullopt;
+    return hit.point.y - middle.y;
+  };
+  ASSERT_TRUE(mastTopAt(0).has_value());
+  EXPECT_NEAR(*mastTopAt(0), 2, 0.01f);
+  mast->transform().SetLocalPosition({3, 1, 0});
+  engine.RunFrames(3);
+  EXPECT_FALSE(mastTopAt(0).has_value());
+  ASSERT_TRUE(mastTopAt(3).has_value());
+  EXPECT_NEAR(*mastTopAt(3), 2, 0.01f);
+  mast->transform().SetLocalEulerAngles({0, 0, 90});  // lying along the raft's x axis now
+  engine.RunFrames(3);
+  ASSERT_TRUE(mastTopAt(3.9f).has_value());
+  EXPECT_NEAR(*mastTopAt(3.9f), 1.1f, 0.01f);
+  EXPECT_EQ(world.BodyRebuilds(), rebuilds) << "moved on its body: updated in place";
+  EXPECT_NEAR(body->velocity().z, 4, 1e-3f);
 }
 
 TEST(PhysicsComponents, SettingsCountAtOnceAndShapeChangesKeepTheMotion) {

@@ -13,6 +13,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_system.h"
 #include "engine/render/light.h"
 #include "vehicles/ai_vehicle.h"
 #include "vehicles/vehicle_control.h"
@@ -82,6 +83,22 @@ TEST_F(CarOnFlatGround, ControllerHangsOneWheelColliderAtEachWheel) {
     ASSERT_TRUE(car->Particle[i]);
     EXPECT_EQ(car->Particle[i]->transform().parent(), &w.collider->transform());
   }
+}
+
+TEST_F(CarOnFlatGround, ADrivingCarKeepsItsBodyInTheWorld) {
+  // Ten seconds of throttle, steering both ways and braking: the car's shapes never change
+  // on its body, so the body is never taken out of the world and rebuilt.
+  const PhysicsWorld& world = engine.System<PhysicsSystem>().world();
+  const std::uint64_t rebuilds = world.BodyRebuilds();
+  const Vector3 start = body->position();
+  Hold(0.8f, 0.5f);
+  engine.RunSeconds(4);
+  Hold(0.5f, -0.7f);
+  engine.RunSeconds(4);
+  Hold(-1, 0, true);
+  engine.RunSeconds(2);
+  EXPECT_GT(mathf::Distance(body->position(), start), 40);
+  EXPECT_EQ(world.BodyRebuilds(), rebuilds);
 }
 
 TEST_F(CarOnFlatGround, FromRestToSixtyStopFromHundredAndAFullLockCircle) {
