@@ -43,7 +43,23 @@ Bounds MeshRenderer::localBounds() const {
   return {center, extents};
 }
 
-Bounds MeshRenderer::bounds() const { return localBounds().Transformed(transform().localToWorldMatrix()); }
+bool Renderer::isVisible() const {
+  if (slot_ < 0) return false;
+  if (watchSlot_ < 0) gameObject().engine().System<RenderSystem>().Watch(const_cast<Renderer&>(*this));
+  return visible_;
+}
+
+Bounds MeshRenderer::bounds() const {
+  const std::uint64_t version = transform().version();
+  if (version != boundsVersion_ || shape != boundsShape_ || size != boundsSize_ || center != boundsCenter_) {
+    cachedBounds_ = localBounds().Transformed(transform().localToWorldMatrix());
+    boundsVersion_ = version;
+    boundsShape_ = shape;
+    boundsSize_ = size;
+    boundsCenter_ = center;
+  }
+  return cachedBounds_;
+}
 
 Matrix4 MeshRenderer::shapeToWorldMatrix() const {
   return glm::translate(transform().localToWorldMatrix(), center);

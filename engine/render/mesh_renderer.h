@@ -3,7 +3,10 @@
 // (isVisible), MeshRenderer draws one simple shape. The answer is worked out once a frame,
 // in the render phase, by the same code in a window and headless: the renderer is visible
 // when it is enabled on an active object and its world box meets the view volume of at
-// least one enabled camera whose culling mask holds the object's layer.
+// least one enabled camera whose culling mask holds the object's layer. Only renderers that
+// have been asked are worked out every frame; the first question of one is answered from
+// the last render phase's view volumes then and there.
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/component.h"
@@ -18,7 +21,7 @@ struct Texture;
 class Renderer : public Behaviour {
  public:
   // Seen by some camera in the last render phase; false from the moment it is disabled.
-  bool isVisible() const { return visible_; }
+  bool isVisible() const;
   // The box around what it draws, in world space.
   virtual Bounds bounds() const = 0;
 
@@ -28,7 +31,9 @@ class Renderer : public Behaviour {
  private:
   friend class RenderSystem;
   bool visible_ = false;
-  int slot_ = -1;  // place in the render system's list
+  int slot_ = -1;        // place in the render system's list
+  int watchSlot_ = -1;   // place in its list of renderers whose visibility is read
+  std::uint64_t enabledAtPhase_ = 0;  // render phases run before it came on
 };
 
 enum class MeshShape { Box, Cylinder, Sphere, Capsule, Plane };
@@ -46,9 +51,16 @@ class MeshRenderer : public Renderer {
   std::shared_ptr<Texture> texture;  // optional picture wrapped over the shape
 
   Bounds localBounds() const;
+  // Worked out again only when the object (or one above it) moved or the shape changed.
   Bounds bounds() const override;
   // The object's pose moved to the shape's centre: the shape's own frame in the world.
   Matrix4 shapeToWorldMatrix() const;
+
+ private:
+  mutable Bounds cachedBounds_;
+  mutable std::uint64_t boundsVersion_ = ~std::uint64_t{0};
+  mutable MeshShape boundsShape_ = MeshShape::Box;
+  mutable Vector3 boundsSize_{0}, boundsCenter_{0};
 };
 
 }  // namespace cc

@@ -49,10 +49,58 @@ void RenderSystem::Add(Camera& c) { AddOnce(cameras_, c); }
 void RenderSystem::Remove(Camera& c) { RemoveKeepingOrder(cameras_, c); }
 void RenderSystem::Add(Light& l) { AddOnce(lights_, l); }
 void RenderSystem::Remove(Light& l) { RemoveKeepingOrder(lights_, l); }
-void RenderSystem::Add(Renderer& r) { AddSlotted(renderers_, r); }
+void RenderSystem::Add(Renderer& r) {
+  if (r.slot_ < 0) r.enabledAtPhase_ = phases_;
+  AddSlotted(renderers_, r);
+}
 void RenderSystem::Remove(Renderer& r) {
   RemoveSlotted(renderers_, r);
   r.visible_ = false;
+  if (r.watchSlot_ >= 0) {
+    Renderer* last = watched_.back();
+    watched_[static_cast<size_t>(r.watchSlot_)] = last;
+    last->watchSlot_ = r.watchSlot_;
+    watched_.pop_back();
+    r.watchSlot_ = -1;
+  }
+}
+
+void RenderSystem::Watch(Renderer& r) {
+  if (r.slot_ < 0 || r.watchSlot_ >= 0) return;
+  r.watchSlot_ = static_cast<int>(watched_.size());
+  watched_.push_back(&r);
+  // Nothing is known of a renderer that no render phase has met yet.
+  r.visible_ = phases_ > r.enabledAtPhase_ && Seen(r);
+}
+
+bool RenderSystem::Seen(const Renderer& r, std::uint32_t* seenBy) const {
+  const Bounds b = r.bounds();
+  const int layer = r.gameObject().layer;
+  bool seen = false;
+  for (size_t i = 0; i < views_.size(); ++i) {
+    if (!views_[i].cullingMask.Contains(layer) || !views_[i].frustum.Intersects(b)) continue;
+    seen = true;
+    if (!seenBy) return true;
+    if (i < 32) *seenBy |= 1u << i;
+  }
+  return seen;
+}
+
+const RenderFrame& RenderSystem::Frame() const {
+  if (!shapesListed_) ListShapes();
+  return frame_;
+}
+
+void RenderSystem::ListShapes() const {
+  shapesListed_ = true;
+  frame_.shapes.reserve(renderers_.size());
+  for (Renderer* r : renderers_)
+    if (auto* mesh = dynamic_cast<MeshRenderer*>(r)) {
+      std::uint32_t seenBy = 0;
+      Seen(*r, &seenBy);
+      frame_.shapes.push_back({mesh->shape, mesh->shapeToWorldMatrix(), mesh->size, mesh->color, mesh->texture,
+                               r->gameObject().layer, seenBy});
+    }
 }
 void RenderSystem::Add(ParticleSystem& p) { AddSlotted(particleSystems_, p); }
 void RenderSystem::Remove(ParticleSystem& p) { RemoveSlotted(particleSystems_, p); }
@@ -82,10 +130,10 @@ void RenderSystem::Render() {
   f.shapes.clear();
   f.particles.clear();
 
+  ++phases_;
   std::vector<const Camera*> byDepth(cameras_.begin(), cameras_.end());
   std::stable_sort(byDepth.begin(), byDepth.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-  std::vector<Frustum> frustums;
-  frustums.reserve(byDepth.size());
+  views_.clear();
   for (const Camera* c : byDepth) {
     CameraView v;
     v.camera = c;
@@ -97,7 +145,7 @@ void RenderSystem::Render() {
     v.targetDisplay = c->targetDisplay;
     v.depth = c->depth;
     f.cameras.push_back(v);
-    frustums.push_back(c->frustum());
+    views_.push_back({c->frustum(), c->cullingMask});
   }
 
   for (const Light* l : lights_) {
@@ -105,22 +153,8 @@ void RenderSystem::Render() {
     f.lights.push_back({l->type, t.position(), t.forward(), l->color, l->intensity, l->range, l->spotAngle});
   }
 
-  f.shapes.reserve(renderers_.size());
-  for (Renderer* r : renderers_) {
-    const Bounds b = r->bounds();
-    const int layer = r->gameObject().layer;
-    std::uint32_t seenBy = 0;
-    bool seen = false;
-    for (size_t i = 0; i < byDepth.size(); ++i)
-      if (byDepth[i]->cullingMask.Contains(layer) && frustums[i].Intersects(b)) {
-        seen = true;
-        if (i < 32) seenBy |= 1u << i;
-      }
-    r->visible_ = seen;
-    if (auto* mesh = dynamic_cast<MeshRenderer*>(r))
-      f.shapes.push_back(
-          {mesh->shape, mesh->shapeToWorldMatrix(), mesh->size, mesh->color, mesh->texture, layer, seenBy});
-  }
+  for (Renderer* r : watched_) r->visible_ = Seen(*r);
+  shapesListed_ = false;  // listed when the frame is read
 
   for (const ParticleSystem* p : particleSystems_) {
     const int layer = p->gameObject().layer;

@@ -1,8 +1,10 @@
 #pragma once
 // The render side of the engine: keeps the screen size, the enabled cameras, renderers,
 // lights and particle systems, and once a frame (the render phase) moves the particles
-// on, answers every renderer's "is it visible" and writes the frame description that the
-// window's OpenGL renderer draws. Headless runs do all of this too; they just draw nothing.
+// on, answers "is it visible" for every renderer that game code asks it of, and describes
+// the frame that the window's OpenGL renderer draws (its shapes are listed when the frame
+// is first read, so a headless run that draws nothing does not list them). Headless runs
+// do all of this too; they just draw nothing.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -82,7 +84,7 @@ class RenderSystem : public EngineSystem {
   // Sizes below 1 pixel are taken as 1.
   void SetScreenSize(int width, int height);
 
-  const RenderFrame& Frame() const { return frame_; }
+  const RenderFrame& Frame() const;
   // Enabled cameras on active objects, in the order they came on.
   const std::vector<Camera*>& cameras() const { return cameras_; }
   const std::vector<Light*>& lights() const { return lights_; }
@@ -90,6 +92,9 @@ class RenderSystem : public EngineSystem {
   int rendererCount() const { return static_cast<int>(renderers_.size()); }
   // Answers visibility now, without waiting for the render phase (what the phase computes).
   bool SeenByAnyCamera(const Renderer& r) const;
+  // From now on the renderer's visibility is worked out in every render phase; until the
+  // next one it holds the answer of the last.
+  void Watch(Renderer& r);
 
   // Components enter and leave with OnEnable and OnDisable.
   void Add(Camera& c);
@@ -107,13 +112,26 @@ class RenderSystem : public EngineSystem {
   template <class T>
   static void RemoveSlotted(std::vector<T*>& list, T& item);
 
+  // A camera's view volume as the last render phase saw it, in drawing order.
+  struct View {
+    Frustum frustum;
+    LayerMask cullingMask;
+  };
+  // Whether a view of the last render phase sees it; bit i of seenBy: views_[i] does.
+  bool Seen(const Renderer& r, std::uint32_t* seenBy = nullptr) const;
+  void ListShapes() const;
+
   int screenWidth_ = 1280;
   int screenHeight_ = 720;
   std::vector<Camera*> cameras_;
   std::vector<Light*> lights_;
   std::vector<Renderer*> renderers_;
+  std::vector<Renderer*> watched_;
   std::vector<ParticleSystem*> particleSystems_;
-  RenderFrame frame_;
+  std::vector<View> views_;
+  std::uint64_t phases_ = 0;
+  mutable RenderFrame frame_;
+  mutable bool shapesListed_ = true;
 };
 
 // The screen as game code reads it.

@@ -3,6 +3,7 @@
 // cameras, shapes and lights read from a scene file into the frame description.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -142,6 +143,41 @@ TEST(Visibility, ChildShapesAndScaledObjectsUseTheirWorldBox) {
   ExpectNear(child->bounds().center, {30, 0, 0});
   EXPECT_FALSE(child->isVisible());
   EXPECT_TRUE(bar->isVisible());
+}
+
+TEST(Visibility, AKeptWorldBoxFollowsEveryChangeBeneathIt) {
+  // A renderer keeps its world box while nothing moves; each change below must reach it.
+  Engine engine;
+  MakeCamera(engine, {0, 0, 0});
+  GameObject* parent = engine.CreateObject("Parent");
+  MeshRenderer* box = MakeBox(engine, {0, 0, 0});
+  box->transform().SetParent(&parent->transform(), false);
+  box->transform().SetLocalPosition({0, 0, 10});
+  engine.RunFrames(1);
+  EXPECT_TRUE(box->isVisible());
+  ExpectNear(box->bounds().center, {0, 0, 10});
+  struct Step {
+    const char* change;
+    std::function<void()> make;
+    Vector3 center, extents;
+    bool visible;
+  };
+  const Step steps[] = {
+      {"parent moved", [&] { parent->transform().SetPosition({-40, 0, 0}); }, {-40, 0, 10}, {0.5f, 0.5f, 0.5f}, false},
+      {"parent back and scaled", [&] { parent->transform().SetPosition({0, 0, 0}); parent->transform().SetLocalScale(Vector3(2)); },
+       {0, 0, 20}, {1, 1, 1}, true},
+      {"size", [&] { box->size = {4, 1, 1}; }, {0, 0, 20}, {4, 1, 1}, true},
+      {"centre", [&] { box->center = {0, 10, 0}; }, {0, 20, 20}, {4, 1, 1}, false},
+      {"shape", [&] { box->shape = MeshShape::Plane; }, {0, 20, 20}, {4, 0, 1}, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.make();
+    engine.RunFrames(1);
+    ExpectNear(box->bounds().center, step.center);
+    ExpectNear(box->bounds().extents, step.extents);
+    EXPECT_EQ(box->isVisible(), step.visible);
+  }
 }
 
 TEST(Camera, ProjectsLeftHandedWithScreenPointsFromTheTopLeft) {
