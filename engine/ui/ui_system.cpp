@@ -80,7 +80,9 @@ struct UISystem::Placement {
     const Vector2 p{c.rect.x + c.pivot.x * c.rect.width, c.rect.y + c.pivot.y * c.rect.height};
     c.scale = scale * s;
     c.offset = offset + scale * p * (Vector2(1, 1) - s);
-    c.rotation = rotation + SignedZ(child.transform());
+    // Most widgets are not turned: no need to read Euler angles back from them.
+    const bool turned = child.transform().localRotation() != Quaternion(1, 0, 0, 0);
+    c.rotation = rotation + (turned ? SignedZ(child.transform()) : 0.0f);
     return c;
   }
 };
