@@ -11,6 +11,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/transform.h"
+#include "engine/render/figure_look.h"
 #include "engine/render/geometry.h"
 #include "engine/render/mesh_renderer.h"
 
@@ -47,15 +48,25 @@ void Add(std::vector<ShapeDraw>& out, MeshShape shape, const Matrix4& m, Color c
 // Two segments hanging from a joint: the upper swung forward by `swing` and out sideways by
 // `out` (towards `side`, -1 left, +1 right), the lower bent at the middle joint by `bend`
 // (positive: forward).
-void Limb(std::vector<ShapeDraw>& out, const Matrix4& joint, float side, float swing, float outward, float bend,
-          float upperLength, float lowerLength, float upperWidth, float lowerWidth, Color upperColor,
-          Color lowerColor, int layer) {
+// Returns the frame of the lower segment's end (the hand or the foot).
+Matrix4 Limb(std::vector<ShapeDraw>& out, const Matrix4& joint, float side, float swing, float outward, float bend,
+             float upperLength, float lowerLength, float upperWidth, float lowerWidth, Color upperColor,
+             Color lowerColor, int layer, MeshShape shape = MeshShape::Capsule) {
   const Matrix4 upper = joint * Rz(side * outward) * Rx(-swing);
-  Add(out, MeshShape::Capsule, upper * T(0, -upperLength * 0.5f, 0) * S(upperWidth, upperLength + upperWidth * 0.5f, upperWidth),
+  Add(out, shape, upper * T(0, -upperLength * 0.5f, 0) * S(upperWidth, upperLength + upperWidth * 0.5f, upperWidth),
       upperColor, layer);
   const Matrix4 lower = upper * T(0, -upperLength, 0) * Rx(-bend);
-  Add(out, MeshShape::Capsule, lower * T(0, -lowerLength * 0.5f, 0) * S(lowerWidth, lowerLength + lowerWidth * 0.5f, lowerWidth),
+  Add(out, shape, lower * T(0, -lowerLength * 0.5f, 0) * S(lowerWidth, lowerLength + lowerWidth * 0.5f, lowerWidth),
       lowerColor, layer);
+  return lower * T(0, -lowerLength, 0);
+}
+
+// A pistol gripped in a hand whose frame points down the forearm: the barrel runs along the
+// forearm's line, out past the fist.
+void Pistol(std::vector<ShapeDraw>& out, const Matrix4& hand, int layer) {
+  const Color metal{0.12f, 0.12f, 0.14f, 1};
+  Add(out, MeshShape::Box, hand * T(0, -0.02f, 0.03f) * S(0.05f, 0.1f, 0.08f), metal, layer);
+  Add(out, MeshShape::Box, hand * T(0, -0.1f, 0.0f) * S(0.045f, 0.2f, 0.06f), metal, layer);
 }
 
 float Cycle(float normalizedTime) { return normalizedTime - std::floor(normalizedTime); }
@@ -125,7 +136,12 @@ FigurePose FigurePoseFromStateName(std::string_view stateName) {
   std::string s(stateName);
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   // Order matters: "Fallen" is lying, "Falling" is in the air; "Driveby" shoots from a seat.
+  if (Has(s, {"hidden", "gone", "vanish"})) return FigurePose::Hidden;
   if (Has(s, {"dead", "death", "die", "fallen", "knocked", "ragdoll", "lying"})) return FigurePose::Fallen;
+  if (Has(s, {"electr", "shock"})) return FigurePose::Shocked;
+  if (Has(s, {"reload"})) return FigurePose::Reload;
+  if (Has(s, {"hide", "cover"})) return FigurePose::Hide;
+  if (Has(s, {"look"})) return FigurePose::Look;
   if (Has(s, {"bike", "ride", "riding", "motor"})) return FigurePose::OnBike;
   if (Has(s, {"drive", "driving", "seat", "sit", "car", "wheel"})) return FigurePose::Seated;
   if (Has(s, {"kick"})) return FigurePose::Kick;
@@ -244,6 +260,56 @@ FigureJoints PoseJoints(FigurePose pose, float normalizedTime) {
       j.elbow[0] = j.elbow[1] = 20;
       j.shoulderOut[0] = j.shoulderOut[1] = 14;
       break;
+    case FigurePose::Reload: {
+      // The gun held low across the body while the left hand works the magazine.
+      const float work = std::sin(phase) * 12;
+      j.shoulder[1] = 40;
+      j.elbow[1] = 80;
+      j.shoulderOut[1] = -6;
+      j.shoulder[0] = 30 + work;
+      j.elbow[0] = 110 - work;
+      j.shoulderOut[0] = -10;
+      j.lean = 8;
+      break;
+    }
+    case FigurePose::Hide:
+      // Down behind cover, arms over the head.
+      j.hipDrop = 0.46f;
+      j.hip[0] = j.hip[1] = 95;
+      j.knee[0] = j.knee[1] = 135;
+      j.lean = 40;
+      j.shoulder[0] = j.shoulder[1] = 150;
+      j.elbow[0] = j.elbow[1] = 95;
+      j.shoulderOut[0] = j.shoulderOut[1] = 20;
+      break;
+    case FigurePose::Look: {
+      // A hand shading the eyes, the body leaning from side to side.
+      j.shoulder[1] = 120;
+      j.elbow[1] = 125;
+      j.shoulderOut[1] = 25;
+      j.shoulder[0] = 5;
+      const float sway = std::sin(phase) * 10;
+      j.hipOut[0] = std::max(0.0f, sway);
+      j.hipOut[1] = std::max(0.0f, -sway);
+      j.lean = 4;
+      break;
+    }
+    case FigurePose::Shocked: {
+      // Jolted: arms flung out and twitching, knees buckling.
+      const float jolt = std::sin(phase * 6);
+      j.shoulderOut[0] = j.shoulderOut[1] = 70 + 12 * jolt;
+      j.shoulder[0] = 15 * jolt;
+      j.shoulder[1] = -15 * jolt;
+      j.elbow[0] = j.elbow[1] = 40 + 25 * jolt;
+      j.knee[0] = j.knee[1] = 25;
+      j.hip[0] = j.hip[1] = 12;
+      j.hipDrop = 0.06f;
+      j.lean = -6 * jolt;
+      break;
+    }
+    case FigurePose::Hidden:
+      j.hidden = true;
+      break;
     case FigurePose::Fallen:
       j.lying = true;
       j.shoulderOut[0] = j.shoulderOut[1] = 40;
@@ -265,23 +331,45 @@ FigureJoints WithArmsOf(FigureJoints body, const FigureJoints& arms) {
 
 void BuildFigure(const Matrix4& root, const FigureJoints& j, const FigureColors& colors, int layer,
                  std::vector<ShapeDraw>& out) {
+  if (j.hidden) return;
   // A fallen figure lies on its back, head behind its feet, just above the ground.
   const Matrix4 base = j.lying ? root * T(0, 0.11f, 0) * Rx(-90) * T(0, 0, 0) : root;
   const Matrix4 pelvis = base * T(0, kPelvisHeight - j.hipDrop, 0);
-  Add(out, MeshShape::Box, pelvis * T(0, 0.03f, 0) * S(0.34f, 0.16f, 0.2f), colors.trousers, layer);
+  const bool robot = colors.robot;
+  // A robot is built from plated boxes on box joints; a person from rounded limbs.
+  const MeshShape limb = robot ? MeshShape::Box : MeshShape::Capsule;
+  const float bulk = robot ? 1.3f : 1.0f;
+  Add(out, MeshShape::Box, pelvis * T(0, 0.03f, 0) * S(0.34f * bulk, 0.16f, 0.2f * bulk), colors.trousers, layer);
   for (int side = 0; side < 2; ++side) {
     const float s = side == 0 ? -1.0f : 1.0f;
-    Limb(out, pelvis * T(0.1f * s, 0, 0), s, j.hip[side], j.hipOut[side], -j.knee[side], kThigh, kShin, 0.15f, 0.12f,
-         colors.trousers, colors.trousers, layer);
+    const Matrix4 foot = Limb(out, pelvis * T(0.1f * s * bulk, 0, 0), s, j.hip[side], j.hipOut[side], -j.knee[side],
+                              kThigh, kShin, 0.15f * bulk, 0.12f * bulk, colors.trousers,
+                              robot ? colors.shirt : colors.trousers, layer, limb);
+    if (robot) Add(out, MeshShape::Box, foot * T(0, 0, 0.05f) * S(0.16f, 0.07f, 0.26f), colors.trousers, layer);
   }
   const Matrix4 torso = pelvis * T(0, 0.08f, 0) * Rx(j.lean);
-  Add(out, MeshShape::Box, torso * T(0, 0.27f, 0) * S(0.38f, 0.5f, 0.21f), colors.shirt, layer);
-  Add(out, MeshShape::Cylinder, torso * T(0, 0.56f, 0) * S(0.1f, 0.1f, 0.1f), colors.skin, layer);
-  Add(out, MeshShape::Sphere, torso * T(0, 0.71f, 0.01f) * S(0.22f, 0.25f, 0.23f), colors.skin, layer);
+  if (robot) {
+    Add(out, MeshShape::Box, torso * T(0, 0.29f, 0) * S(0.5f, 0.52f, 0.3f), colors.shirt, layer);
+    Add(out, MeshShape::Sphere, torso * T(0, 0.36f, 0.15f) * S(0.09f, 0.09f, 0.04f), colors.accent, layer);
+    Add(out, MeshShape::Box, torso * T(0, 0.14f, 0.151f) * S(0.3f, 0.04f, 0.01f), colors.trousers, layer);
+    Add(out, MeshShape::Cylinder, torso * T(0, 0.58f, 0) * S(0.12f, 0.08f, 0.12f), colors.trousers, layer);
+    const Matrix4 head = torso * T(0, 0.74f, 0);
+    Add(out, MeshShape::Box, head * S(0.28f, 0.24f, 0.26f), colors.shirt, layer);
+    Add(out, MeshShape::Box, head * T(0, 0.02f, 0.131f) * S(0.22f, 0.06f, 0.02f), colors.accent, layer);
+    Add(out, MeshShape::Cylinder, head * T(0.08f, 0.2f, 0) * S(0.02f, 0.18f, 0.02f), colors.trousers, layer);
+    Add(out, MeshShape::Sphere, head * T(0.08f, 0.3f, 0) * S(0.05f, 0.05f, 0.05f), colors.accent, layer);
+  } else {
+    Add(out, MeshShape::Box, torso * T(0, 0.27f, 0) * S(0.38f, 0.5f, 0.21f), colors.shirt, layer);
+    Add(out, MeshShape::Cylinder, torso * T(0, 0.56f, 0) * S(0.1f, 0.1f, 0.1f), colors.skin, layer);
+    Add(out, MeshShape::Sphere, torso * T(0, 0.71f, 0.01f) * S(0.22f, 0.25f, 0.23f), colors.skin, layer);
+  }
   for (int side = 0; side < 2; ++side) {
     const float s = side == 0 ? -1.0f : 1.0f;
-    Limb(out, torso * T(0.235f * s, 0.49f, 0), s, j.shoulder[side], j.shoulderOut[side], j.elbow[side], kUpperArm,
-         kForearm, 0.1f, 0.085f, colors.shirt, colors.skin, layer);
+    const float shoulderX = robot ? 0.3f : 0.235f;
+    const Matrix4 hand = Limb(out, torso * T(shoulderX * s, 0.49f, 0), s, j.shoulder[side], j.shoulderOut[side],
+                              j.elbow[side], kUpperArm, kForearm, 0.1f * bulk, 0.085f * bulk,
+                              robot ? colors.trousers : colors.shirt, robot ? colors.shirt : colors.skin, layer, limb);
+    if (side == 1 && (colors.gun || robot)) Pistol(out, hand, layer);
   }
 }
 
@@ -311,8 +399,17 @@ std::vector<ShapeDraw> CollectFigures(const Engine& engine, const RenderFrame& f
     if (!animator || !animator->enabled() || !IsCharacter(*object, *animator)) continue;
     const Transform& transform = object->transform();
     const FigureJoints joints = PoseOf(*animator);
+    if (joints.hidden) continue;
     FigureColors colors;
     colors.shirt = Shirt(object->name);
+    if (const FigureLook* look = object->GetComponent<FigureLook>()) {
+      colors.skin = look->skin;
+      colors.shirt = look->shirt;
+      colors.trousers = look->trousers;
+      colors.accent = look->accent;
+      colors.robot = look->build == FigureBuild::Robot;
+      colors.gun = look->gun;
+    }
     const size_t first = out.size();
     BuildFigure(transform.localToWorldMatrix(), joints, colors, object->layer, out);
     const Vector3 scale = transform.lossyScale();

@@ -8,8 +8,10 @@
 //
 // Controllers name their states freely, so the pose is read from the state's name: "Walk",
 // "Run" / "Sprint", "Crouch", "Jump" / "Fall" / "Air", "Punch" / "Attack", "Kick", "Aim" /
-// "Shoot", "Phone" / "Call", "Drive" / "Sit" / "Seat", "Bike" / "Ride", "Dead" / "Fallen" /
-// "Die"; anything else stands idle. The base layer poses the whole body; a later layer with
+// "Shoot", "Reload", "Hide" / "Cover", "Look", "Electr…" / "Shock", "Phone" / "Call",
+// "Drive" / "Sit" / "Seat", "Bike" / "Ride", "Dead" / "Fallen" / "Die"; a state named
+// "Hidden" / "Gone" draws no figure at all (a ragdoll has taken its place); anything else
+// stands idle. The base layer poses the whole body; a later layer with
 // a weight over one half and a pose of the arms (punch, aim, phone) takes over the arms.
 #include <string_view>
 #include <vector>
@@ -20,7 +22,10 @@
 
 namespace cc {
 
-enum class FigurePose { Idle, Walk, Run, Crouch, Airborne, Punch, Kick, Aim, Phone, Seated, OnBike, Fallen };
+enum class FigurePose {
+  Idle, Walk, Run, Crouch, Airborne, Punch, Kick, Aim, Phone, Seated, OnBike, Fallen,
+  Reload, Hide, Look, Shocked, Hidden
+};
 
 FigurePose FigurePoseFromStateName(std::string_view stateName);
 // Poses that only say what the arms do, which an upper layer may lay over the legs'.
@@ -38,6 +43,7 @@ struct FigureJoints {
   float hipOut[2] = {0, 0};
   float knee[2] = {0, 0};
   bool lying = false;  // on its back on the ground
+  bool hidden = false; // nothing is drawn
 };
 
 class Animator;
@@ -61,6 +67,9 @@ struct FigureColors {
   Color skin{0.86f, 0.69f, 0.55f, 1};
   Color shirt{0.25f, 0.45f, 0.75f, 1};
   Color trousers{0.2f, 0.22f, 0.28f, 1};
+  Color accent{0.95f, 0.2f, 0.15f, 1};
+  bool robot = false;  // plated boxes, a visor and an antenna instead of a person
+  bool gun = false;    // a pistol in the right hand
 };
 
 // Appends the figure's shapes (feet at the origin of `root`); they get `layer` and no

@@ -9,7 +9,9 @@
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/desktop/figures.h"
+#include "engine/physics/collider.h"
 #include "engine/render/camera.h"
+#include "engine/render/figure_look.h"
 #include "engine/render/mesh_renderer.h"
 
 namespace cc {
@@ -25,6 +27,11 @@ TEST(FigurePose, StateNamesPickThePose) {
       {"AimPistol", FigurePose::Aim},      {"PhoneCall", FigurePose::Phone},
       {"Driving", FigurePose::Seated},     {"BikeRide", FigurePose::OnBike},
       {"Idle", FigurePose::Idle},          {"", FigurePose::Idle},
+      {"Reload", FigurePose::Reload},      {"RobotReload", FigurePose::Reload},
+      {"Hide", FigurePose::Hide},          {"TakeCover", FigurePose::Hide},
+      {"Look", FigurePose::Look},          {"RobotElectricuted", FigurePose::Shocked},
+      {"Hidden", FigurePose::Hidden},      {"RobotDead", FigurePose::Fallen},
+      {"RobotShoot", FigurePose::Aim},     {"RobotWalk", FigurePose::Walk},
   };
   for (const auto& [name, pose] : cases) EXPECT_EQ(FigurePoseFromStateName(name), pose) << name;
 }
@@ -60,6 +67,12 @@ struct Body {
     return best;
   }
 };
+
+bool BuildsNothing(const FigureJoints& joints) {
+  std::vector<ShapeDraw> shapes;
+  BuildFigure(Matrix4(1), joints, FigureColors{}, 0, shapes);
+  return shapes.empty();
+}
 
 TEST(FigurePose, WalkCycleSwapsTheLeadingLeg) {
   for (FigurePose pose : {FigurePose::Walk, FigurePose::Run}) {
@@ -138,6 +151,32 @@ TEST_F(FigureScene, CharactersGetFiguresSeenByTheCamerasThatShowThem) {
   engine.RunFrames(1);
   figures = CollectFigures(engine, engine.System<RenderSystem>().Frame());
   EXPECT_EQ(figures.front().seenBy, 0u);
+}
+
+TEST_F(FigureScene, ALookPicksTheBuildAndAHiddenStateDrawsNothing) {
+  Animator* person = Character("Person", {0, 0, 0});
+  engine.RunFrames(1);
+  const size_t personShapes = CollectFigures(engine, engine.System<RenderSystem>().Frame()).size();
+  auto* look = person->gameObject().AddComponent<FigureLook>();
+  look->build = FigureBuild::Robot;
+  look->accent = {0, 1, 0, 1};
+  engine.RunFrames(1);
+  std::vector<ShapeDraw> robot = CollectFigures(engine, engine.System<RenderSystem>().Frame());
+  EXPECT_GT(robot.size(), personShapes);  // plates, visor, lamp, antenna and a gun
+  EXPECT_TRUE(std::any_of(robot.begin(), robot.end(), [](const ShapeDraw& d) { return d.color == Color{0, 1, 0, 1}; }));
+  EXPECT_TRUE(std::none_of(robot.begin(), robot.end(), [](const ShapeDraw& d) { return d.shape == MeshShape::Capsule; }));
+  EXPECT_TRUE(BuildsNothing(PoseJoints(FigurePose::Hidden, 0)));
+  // A gunman's figure goes when he dies (his ragdoll takes its place).
+  Destroy(&person->gameObject());
+  GameObject* gunman = engine.CreateObject("Gunman");
+  gunman->AddComponent<CapsuleCollider>();
+  auto* anim = gunman->AddComponent<Animator>();
+  anim->runtimeAnimatorController = Assets::Load<AnimatorController>("animators/gunman.json");
+  engine.RunFrames(2);
+  EXPECT_FALSE(CollectFigures(engine, engine.System<RenderSystem>().Frame()).empty());
+  anim->SetTrigger("Dead");
+  engine.RunFrames(2);
+  EXPECT_TRUE(CollectFigures(engine, engine.System<RenderSystem>().Frame()).empty());
 }
 
 TEST_F(FigureScene, AnAnimatedMarkerIsNoCharacter) {
