@@ -10,6 +10,7 @@
 #include "engine/platform/minimap.h"
 #include "engine/platform/screen_fade.h"
 #include "hostiles/civilians_ai.h"
+#include "hostiles/enemy_fire_grounded1.h"
 #include "hostiles/enemy_fire_grounded_robot.h"
 #include "hostiles/spooky_runner.h"
 #include "missions/game_manager.h"
@@ -74,7 +75,10 @@ void TagDetector::OnCollisionEnter(const Collision& collision) {
     if (float damage = RunnerDamage(speed); damage > 0)
       if (SpookyRunner* runner = other.GetComponent<SpookyRunner>()) runner->ReduceEnemyHealth(damage);
   } else if (float damage = RobotDamage(car != nullptr, speed); damage > 0) {
-    if (EnemyFireGroundedRobot* robot = other.GetComponent<EnemyFireGroundedRobot>()) robot->ReduceEnemyHealth(damage);
+    if (EnemyFireGroundedRobot* robot = other.GetComponent<EnemyFireGroundedRobot>())
+      robot->ReduceEnemyHealth(damage);
+    else if (EnemyFireGrounded1* gunman = other.GetComponent<EnemyFireGrounded1>())  // on the robots' layer too
+      gunman->ReduceEnemy(damage);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/registry.h"
 #include "engine/physics/collider.h"
 #include "hostiles/civilians_ai.h"
+#include "hostiles/enemy_fire_grounded1.h"
 #include "hostiles/enemy_fire_grounded_robot.h"
 
 namespace cc {
@@ -28,6 +29,9 @@ void MeleeCombat::OnTriggerEnter(Collider& other) {
   if (struck.CompareTag("Flesh")) {
     if (auto* robot = struck.GetComponent<EnemyFireGroundedRobot>()) {
       robot->ReduceEnemyHealth(meleeAttackDamageAmt);
+      hit = true;
+    } else if (auto* gunman = struck.GetComponent<EnemyFireGrounded1>()) {  // a gunman's body is "Flesh" too
+      gunman->ReduceEnemy(meleeAttackDamageAmt);
       hit = true;
     }
   } else if (struck.layer == CivilianLayer()) {

@@ -11,6 +11,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/particle_system.h"
 #include "hostiles/civilians_ai.h"
+#include "hostiles/enemy_fire_grounded1.h"
 #include "hostiles/enemy_fire_grounded_robot.h"
 #include "hostiles/spooky_runner.h"
 #include "player/weapon_stats.h"
@@ -258,7 +259,10 @@ void PlayerController::RaycastBullet() {
   } else if (layer == layers.concrete) {
     SpawnCopy(ps_Concrete, hit.point);
   } else if (layer == layers.robot) {
-    if (auto* robot = struck.GetComponent<EnemyFireGroundedRobot>()) robot->ReduceEnemyHealth(bulletDamage);
+    if (auto* robot = struck.GetComponent<EnemyFireGroundedRobot>())
+      robot->ReduceEnemyHealth(bulletDamage);
+    else if (auto* gunman = struck.GetComponent<EnemyFireGrounded1>())  // gunmen stand on the robots' layer
+      gunman->ReduceEnemy(bulletDamage);
   } else if (layer == layers.runner) {
     if (auto* runner = struck.GetComponent<SpookyRunner>()) runner->ReduceEnemyHealth(bulletDamage);
   } else if (layer == layers.civilian) {

@@ -9,6 +9,7 @@
 #include "character_rig.h"
 #include "engine/physics/physics.h"
 #include "hostiles/civilians_ai.h"
+#include "hostiles/enemy_fire_grounded1.h"
 #include "hostiles/enemy_fire_grounded_robot.h"
 #include "hostiles/spooky_runner.h"
 #include "player/melee_combat.h"
@@ -160,6 +161,19 @@ struct Swing {
   MeleeCombat* combat;
   AudioSource* source;
 };
+
+TEST_F(Shots, AGunmanOnTheRobotsLayerTakesShotsAndBlows) {
+  GameObject* gunman = Block(engine, "Gunman", {0, 1.5f, 10}, 16);
+  gunman->tag = "Flesh";
+  auto* health = gunman->AddComponent<EnemyFireGrounded1>();
+  health->enemyHealth = 60;
+  engine.RunFrames(2);
+  pc.RaycastBullet();
+  EXPECT_EQ(health->enemyHealth, 30);
+  Swing swing(engine, 12);
+  swing.Into(engine, {0, 1.5f, 10});
+  EXPECT_EQ(health->enemyHealth, 18);
+}
 
 TEST(Melee, FleshBeforeCiviliansAndASoundOnlyAfterAHit) {
   struct Case {
