@@ -396,7 +396,9 @@ std::vector<ShapeDraw> CollectFigures(const Engine& engine, const RenderFrame& f
   for (const auto& object : engine.objects()) {
     if (!object->activeInHierarchy()) continue;
     const Animator* animator = object->GetComponent<Animator>();
-    if (!animator || !animator->enabled() || !IsCharacter(*object, *animator)) continue;
+    // A switched-off animator holds its pose; the figure is still there (a robot dropping
+    // under its canopy, frozen until it lands).
+    if (!animator || !IsCharacter(*object, *animator)) continue;
     const Transform& transform = object->transform();
     const FigureJoints joints = PoseOf(*animator);
     if (joints.hidden) continue;

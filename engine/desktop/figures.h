@@ -1,7 +1,7 @@
 #pragma once
 // Characters drawn as simple figures (head, body, arms and legs) until real models exist.
-// A character is an active object with an enabled Animator and no MeshRenderer of its own
-// that has a body (a CapsuleCollider, CharacterController or NavMeshAgent) or whose
+// A character is an active object with an Animator (a switched-off one holds its pose) and
+// no MeshRenderer of its own that has a body (a CapsuleCollider, CharacterController or NavMeshAgent) or whose
 // controller walks by a "Forward" / "Speed" parameter or knows "OnGround"; an animated
 // marker or door is not one. A figure 1.8 units tall stands on the object's origin, facing
 // its forward axis, posed from the animator's current states.
