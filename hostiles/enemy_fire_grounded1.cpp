@@ -1,6 +1,7 @@
 #include "hostiles/enemy_fire_grounded1.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_clip.h"
@@ -75,7 +76,11 @@ void EnemyFireGrounded1::Update() {
     StopAnimation();
     return;
   }
-  transform().SetEulerAngles({0, transform().eulerAngles().y, 0});
+  // Upright, and turned to face the player about the vertical (the muzzle takes the aim).
+  const float facing = playerPos_.x * playerPos_.x + playerPos_.z * playerPos_.z > 1e-6f
+                           ? std::atan2(playerPos_.x, playerPos_.z) * mathf::Rad2Deg
+                           : transform().eulerAngles().y;
+  transform().SetEulerAngles({0, facing, 0});
   if (startFire_) Shoot(*aim);
   if (triggerAnime_) {
     triggerAnime_ = false;
