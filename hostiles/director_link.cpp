@@ -1,14 +1,13 @@
 #include "hostiles/director_link.h"
 
-#include "missions/game_manager.h"
-#include "missions/ui_manager.h"
-#include "player/player_controller.h"
-#include "vehicles/bike_control.h"
-#include "vehicles/vehicle_control.h"
+#include "gametypes/drive_model_base.h"
+#include "gametypes/game_manager_base.h"
+#include "gametypes/player_controller_base.h"
+#include "gametypes/ui_manager_base.h"
 
 namespace cc::director {
 
-static GameManager* Director() { return GameManager::instance.Get(); }
+static GameManagerBase* Director() { return GameManagerBase::instance.Get(); }
 
 bool GameOver() { return Director() && Director()->gameOver; }
 bool GamePaused() { return Director() && Director()->gamePaused; }
@@ -18,38 +17,39 @@ GameObject* ActiveObjective() { return Director() ? Director()->activeObjective.
 GameObject* EnemyWayPoints() { return Director() ? Director()->enemyWayPoints.Get() : nullptr; }
 
 void ReducePlayerHealth(float damage) {
-  if (GameManager* gm = Director()) gm->ReducePlayerHealth(damage, false);
+  if (GameManagerBase* gm = Director()) gm->ReducePlayerHealth(damage, false);
 }
 
 void CheckObjDetail() {
-  if (GameManager* gm = Director()) gm->CheckObjDetail();
+  if (GameManagerBase* gm = Director()) gm->CheckObjDetail();
 }
 
 void UpdateSubObjective() {
-  if (GameManager* gm = Director()) gm->UpdateSubObjective();
+  if (GameManagerBase* gm = Director()) gm->UpdateSubObjective();
 }
 
 void FinishObjective() {
-  if (GameManager* gm = Director()) {
+  if (GameManagerBase* gm = Director()) {
     gm->updateOnce = true;
     gm->UpdateObjective();
   }
 }
 
 void AddCivilianKillCash(int cash) {
-  if (GameManager* gm = Director(); gm && gm->uiManRef) gm->uiManRef->AddCivilianKillCash(cash);
+  if (GameManagerBase* gm = Director())
+    if (UIManagerBase* ui = gm->InGameInterface()) ui->AddCivilianKillCash(cash);
 }
 
-bool IsCharacterOnFoot(const GameObject& object) { return object.GetComponent<PlayerController>() != nullptr; }
+bool IsCharacterOnFoot(const GameObject& object) { return object.GetComponent<PlayerControllerBase>() != nullptr; }
 
 Transform* TargetHitPointOf(const GameObject& object) {
-  const PlayerController* controller = object.GetComponent<PlayerController>();
+  const PlayerControllerBase* controller = object.GetComponent<PlayerControllerBase>();
   return controller ? controller->targetHitPoint.Get() : nullptr;
 }
 
+// A car and a motorbike both carry their speed figure in the drive model's shared part.
 std::optional<float> VehicleSpeedOf(const GameObject& object) {
-  if (const VehicleControl* car = object.GetComponent<VehicleControl>()) return car->speed;
-  if (const BikeControl* bike = object.GetComponent<BikeControl>()) return bike->speed;
+  if (const DriveModelBase* vehicle = object.GetComponent<DriveModelBase>()) return vehicle->speed;
   return std::nullopt;
 }
 

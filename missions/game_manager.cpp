@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ads/ads_manager.h"
+#include "cameras/player_camera.h"
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -16,10 +17,10 @@
 #include "engine/ui/text.h"
 #include "missions/anim_scenes.h"
 #include "missions/level_stats.h"
+#include "missions/tag_detector.h"
 #include "missions/ui_manager.h"
 #include "player/player_controller.h"
 #include "vehicles/game_ui.h"
-#include "vehicles/player_camera.h"
 
 namespace cc {
 
@@ -63,6 +64,17 @@ PlayerController* OnFootController(const Ref<GameObject>& controlled) {
 int GameManager::ClampLevel(int level) { return std::clamp(level, 0, 9); }
 
 void GameManager::Awake() { instance = this; }
+
+UIManagerBase* GameManager::InGameInterface() const { return uiManRef.Get(); }
+
+void GameManager::AddPlayerDetector(GameObject& controlled) {
+  // One detector per object: a repeated hand-over must not stack them.
+  if (!controlled.GetComponent<TagDetector>()) controlled.AddComponent<TagDetector>();
+}
+
+void GameManager::RemovePlayerDetector(GameObject& controlled) {
+  if (TagDetector* detector = controlled.GetComponent<TagDetector>()) Destroy(detector);
+}
 
 void GameManager::OnDestroy() {
   if (instance.Get() == this) instance = nullptr;

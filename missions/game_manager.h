@@ -3,13 +3,14 @@
 // character in the street, keeps the music in step with what is going on, offers a mission
 // by phone every 30 s of free roam, walks the loaded mission through its objectives and
 // keeps the player's health. Everything else reaches it through `instance`, and the in-game
-// interface through `uiManRef`.
-#include <optional>
+// interface through `uiManRef`; the modules below missions see it as GameManagerBase.
 #include <string>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "gametypes/game_manager_base.h"
+#include "gametypes/singleton_ref.h"
 
 namespace cc {
 
@@ -22,11 +23,10 @@ class Slider;
 class Text;
 class UIManager;
 
-class GameManager : public Component {
+class GameManager : public GameManagerBase {
  public:
-  static inline Ref<GameManager> instance;
+  static inline SingletonRef<GameManager, GameManagerBase> instance{GameManagerBase::instance};
 
-  Ref<GameObject> enemyWayPoints;  // patrol points of the robot shooters
   Ref<PlayerCamera> mainPlayerCam;
   Ref<Canvas> mainCanvas;          // the HUD; it also carries the GameUI
   Ref<UIManager> uiManRef;         // the interface on this object, fetched at start
@@ -34,26 +34,14 @@ class GameManager : public Component {
   Ref<GameUI> gameUiController;
   Ref<MinimapOverlay> miniMapCanvas;
   int GALevel = 0;  // chapter the player sees: levelNum + 1
-  int levelNum = 0;
   int playerNum = 0;
-  int objCount = -1;  // -1 until the first objective of a mission is up
   Ref<GameObject> mainLevels;   // child n is mission n
   Ref<GameObject> mainPlayers;  // child n is character n
-  Ref<GameObject> activeLevel;  // none in free roam
-  Ref<GameObject> activePlayer; // the character on foot, the vehicle while driving
-  Ref<GameObject> activeObjective;
   Ref<LevelStats> levelStatsRef;
-  // None while no mission is loaded (which is not the same as a mission without objectives).
-  std::optional<std::vector<Ref<GameObject>>> levelObjectives;
-  bool dead = false;
-  bool gameOver = false;
-  bool updateOnce = false;  // opened by whoever finishes an objective, closed by the advance
-  bool gamePaused = false;
   static inline bool isRestart = false;  // the story has been seen in this run
   Ref<GameObject> storyAnimScenes;
   std::vector<Ref<GameObject>> camScenes;
   std::vector<float> camSwitchTime;
-  float playerHealth = 100;
   Ref<Text> objTextBox;  // its parent is the instruction panel
   std::vector<std::string> objInstructions;
 
@@ -65,17 +53,20 @@ class GameManager : public Component {
   void RecheckForTheMission();
   void SetLevelData(int enableLevelNum);
   void StartLevel();
-  void UpdateObjective();
-  void UpdateSubObjective();
+  void UpdateObjective() override;
+  void UpdateSubObjective() override;
   void CheckSubObj();
-  void CheckObjDetail();
+  void CheckObjDetail() override;
   Sequence ShowObjectiveInstruction();
   void SetPlayer();
   void ResetLevelData(bool resetLevel);
   void ActivateBGSFX(int bgNum);
-  void ReducePlayerHealth(float damage, bool isMeleeAttack);
-  void UpdatePlayerHealth();
+  void ReducePlayerHealth(float damage, bool isMeleeAttack) override;
+  void UpdatePlayerHealth() override;
   Sequence PlayStoryAnim();
+  UIManagerBase* InGameInterface() const override;
+  void AddPlayerDetector(GameObject& controlled) override;
+  void RemovePlayerDetector(GameObject& controlled) override;
 
   // Missions are numbered 0 to 9; a saved number outside that is pulled back into it.
   static int ClampLevel(int level);

@@ -12,13 +12,14 @@
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "gametypes/ui_manager_base.h"
 
 namespace cc {
 
 class AudioSource;
 class Text;
 
-class UIManager : public Component {
+class UIManager : public UIManagerBase {
  public:
   static inline Ref<UIManager> instance;
 
@@ -68,7 +69,7 @@ class UIManager : public Component {
   void OnDestroy() override;
 
   // ---- Cash ----
-  void AddCivilianKillCash(int cashAmt);
+  void AddCivilianKillCash(int cashAmt) override;
 
   // ---- Buttons and dialogs ----
   void OnPause();

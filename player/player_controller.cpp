@@ -1,5 +1,6 @@
 #include "player/player_controller.h"
 
+#include "cameras/player_camera.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
@@ -10,13 +11,12 @@
 #include "engine/input/cross_platform_input_manager.h"
 #include "engine/physics/physics.h"
 #include "engine/render/particle_system.h"
+#include "gametypes/game_control_base.h"
 #include "hostiles/civilians_ai.h"
 #include "hostiles/enemy_fire_grounded1.h"
 #include "hostiles/enemy_fire_grounded_robot.h"
 #include "hostiles/spooky_runner.h"
 #include "player/weapon_stats.h"
-#include "vehicles/game_control.h"
-#include "vehicles/player_camera.h"
 
 namespace cc {
 
@@ -111,7 +111,7 @@ void PlayerController::CheckActionInput() {
   } else if (Pressed("Jump")) {
     BeginAction();
     CheckIsShooting(1);
-    GameControl::jump = true;
+    GameControlBase::jump = true;
   } else if (Pressed("ShowShootingMode")) {
     BeginAction();
     ShowShootingMode();

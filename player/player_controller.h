@@ -15,6 +15,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/mathf.h"
 #include "engine/core/transform.h"
+#include "gametypes/player_controller_base.h"
 
 namespace cc {
 
@@ -24,7 +25,7 @@ class AudioSource;
 class ParticleSystem;
 class PlayerCamera;
 
-class PlayerController : public Behaviour {
+class PlayerController : public PlayerControllerBase {
  public:
   Ref<Animator> anim;                 // the character's animation controller, taken at start
   Ref<PlayerCamera> playerCam;        // its position and forward axis are the shot's ray
@@ -50,7 +51,6 @@ class PlayerController : public Behaviour {
   bool bodyEffect = false;
   bool firing = false;
   bool rotateUpperBody = false;  // which bone axis takes the camera's pitch
-  bool shootModeStatus = false;  // shooting mode is on
   bool actionInProcess = false;  // a melee action, jump or mode switch is playing
   std::shared_ptr<AudioClip> bulletsClip;
   Ref<ParticleSystem> muzzleParticle;
@@ -60,14 +60,12 @@ class PlayerController : public Behaviour {
   Ref<ParticleSystem> ps_Dirt;      // layer 12
   Ref<ParticleSystem> ps_Metal;     // layer 14
   Ref<ParticleSystem> ps_Concrete;  // layer 15
-  Ref<Transform> targetHitPoint;    // where robots aim
   Ref<AudioSource> myAudio;         // taken at start
   Ref<GameObject> punchCollider;    // the fist's trigger volume
   Ref<GameObject> kickCollider;     // the foot's trigger volume
   Ref<GameObject> mobilePhone;      // the phone in the character's hand during a call
   Ref<GameObject> cashCivilian;     // the cash pickup InstantiateCash copies
   std::shared_ptr<AudioClip> meleeAttackSwap;
-  bool enableShooting = true;  // cleared by the camera while the character moves in shooting mode
 
   void Start() override;
   void Update() override;

@@ -3,7 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/physics/collider.h"
-#include "missions/game_manager.h"
+#include "gametypes/game_manager_base.h"
 
 namespace cc {
 
@@ -11,10 +11,7 @@ static const auto registration = Register<PlayerHealthIncrease>("PlayerHealthInc
 
 void PlayerHealthIncrease::OnTriggerEnter(Collider& other) {
   if (!other.gameObject().CompareTag("Player")) return;
-  // The director sits above the characters in the build, so its refill is called through the
-  // method it registers for the scene rather than by linking to it.
-  if (GameManager* director = GameManager::instance)
-    Registry::SendMessage(director->gameObject(), "UpdatePlayerHealth", MethodArg{});
+  if (GameManagerBase* director = GameManagerBase::instance) director->UpdatePlayerHealth();
   Destroy(&gameObject());
 }
 

@@ -5,8 +5,8 @@
 #include "engine/input/cross_platform_input_manager.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
-#include "player/third_person_character.h"
-#include "vehicles/game_control.h"
+#include "gametypes/game_control_base.h"
+#include "locomotion/third_person_character.h"
 
 namespace cc {
 
@@ -14,7 +14,7 @@ static const auto registration = Register<ThirdPersonUserControl>("ThirdPersonUs
 
 namespace {
 
-ControlMode Mode() { return GameControl::manager ? GameControl::manager->controlMode : ControlMode::simple; }
+ControlMode Mode() { return GameControlBase::Mode(); }
 
 }  // namespace
 
@@ -36,9 +36,9 @@ void ThirdPersonUserControl::Update() {
       m_Jump = Input::GetButtonDown("Jump");
       break;
     case ControlMode::touch:
-      if (GameControl::jump) {
+      if (GameControlBase::jump) {
         m_Jump = true;
-        GameControl::jump = false;
+        GameControlBase::jump = false;
       }
       break;
   }

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
+#include "cameras/player_camera.h"
+#include "cameras/vehicle_camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/ui/gui.h"
-#include "vehicles/player_camera.h"
-#include "vehicles/vehicle_camera.h"
 
 namespace cc {
 

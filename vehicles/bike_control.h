@@ -11,11 +11,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/mathf.h"
 #include "engine/core/scene_file.h"
+#include "gametypes/drive_model_base.h"
 #include "vehicles/vehicle_control.h"
 
 namespace cc {
 
-class BikeControl : public Behaviour {
+class BikeControl : public DriveModelBase {
  public:
   struct ConnectWheel {
     Ref<Transform> wheelFront;
@@ -104,7 +105,6 @@ class BikeControl : public Behaviour {
   float powerShift = 100;
   bool shift = false;
   float flipRotate = 0;
-  float speed = 0;
   std::vector<float> efficiencyTable = drivetrain::EfficiencyTable();
   float efficiencyTableStep = 250;
   float shiftDelay = 0;

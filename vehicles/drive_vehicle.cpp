@@ -1,5 +1,7 @@
 #include "vehicles/drive_vehicle.h"
 
+#include "cameras/player_camera.h"
+#include "cameras/vehicle_camera.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
@@ -8,15 +10,13 @@
 #include "engine/input/input.h"
 #include "engine/nav/nav_mesh_obstacle.h"
 #include "engine/physics/physics.h"
-#include "missions/game_manager.h"
-#include "player/third_person_character.h"
+#include "gametypes/game_manager_base.h"
+#include "locomotion/third_person_character.h"
 #include "player/third_person_user_control.h"
 #include "traffic/ai_contoller.h"
 #include "vehicles/ai_vehicle.h"
 #include "vehicles/bike_control.h"
 #include "vehicles/game_control.h"
-#include "vehicles/player_camera.h"
-#include "vehicles/vehicle_camera.h"
 #include "vehicles/vehicle_components.h"
 #include "vehicles/vehicle_control.h"
 
@@ -160,9 +160,10 @@ void DriveVehicle::BecomeActivePlayerOnFoot() {
     if (AIContoller::manager->vehicleCamera) AIContoller::manager->vehicleCamera->SetEnabled(false);
   }
   // The vehicle stops taking part in missions; the character does again.
-  if (m_AIVehicle)
-    if (Component* detector = m_AIVehicle->gameObject().GetComponentByTypeName("TagDetector")) Destroy(detector);
-  if (GameManager::instance) GameManager::instance->activePlayer = &gameObject();
+  if (GameManagerBase* director = GameManagerBase::instance) {
+    if (m_AIVehicle) director->RemovePlayerDetector(m_AIVehicle->gameObject());
+    director->activePlayer = &gameObject();
+  }
 }
 
 void DriveVehicle::StandUp() {

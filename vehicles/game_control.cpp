@@ -2,20 +2,18 @@
 
 #include <algorithm>
 
+#include "cameras/vehicle_camera.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
-#include "missions/game_manager.h"
+#include "gametypes/game_manager_base.h"
 #include "player/player_controller.h"
 #include "traffic/ai_contoller.h"
 #include "vehicles/ai_vehicle.h"
 #include "vehicles/drive_vehicle.h"
-#include "vehicles/vehicle_camera.h"
 
 namespace cc {
-
-static const Enum<ControlMode> controlModes{{"simple", ControlMode::simple}, {"touch", ControlMode::touch}};
 
 static const auto registration = Register<GameControl>("GameControl")
                                      .Field("controlMode", &GameControl::controlMode)
@@ -41,7 +39,7 @@ constexpr float kRequestCoolDown = 3;
 constexpr float kHandOverDelay = 2;
 
 static GameObject* ActivePlayer() {
-  return GameManager::instance ? GameManager::instance->activePlayer.Get() : nullptr;
+  return GameManagerBase::instance ? GameManagerBase::instance->activePlayer.Get() : nullptr;
 }
 
 void GameControl::Awake() {
@@ -86,12 +84,10 @@ void GameControl::CameraSwitch() {
   if (vehicleCamera) vehicleCamera->NextView();
 }
 
-// The character's controller and the mission detector belong to modules built on this one,
-// so they are reached through their registered names.
 void GameControl::GetInVehicle() {
   if (GameObject* player = ActivePlayer())
-    if (auto* controller = static_cast<PlayerController*>(player->GetComponentByTypeName("PlayerController")))
-      if (controller->shootModeStatus) Registry::SendMessage(*player, "ShowShootingMode", MethodArg{});
+    if (auto* controller = player->GetComponent<PlayerController>())
+      if (controller->shootModeStatus) controller->ShowShootingMode();
   if (drivingTimer == 0) {
     driving = true;
     drivingTimer = kRequestCoolDown;
@@ -113,10 +109,9 @@ void GameControl::GetPlayerVehicle() {
   // a press away from any vehicle does not put the character's last car back in charge.
   if (!drive || !drive->m_AIVehicle || !(drive->gettingOnCar || drive->gettingOnBike)) return;
   GameObject& vehicle = drive->m_AIVehicle->gameObject();
-  // One detector per vehicle: a second hand-over (a repeated request) must not stack them.
-  if (!vehicle.GetComponentByTypeName("TagDetector"))
-    if (const ComponentType* detector = Registry::Find("TagDetector")) vehicle.AddComponent(*detector);
-  GameManager::instance->activePlayer = &vehicle;
+  // One detector per vehicle, however often the hand-over is repeated (the director sees to it).
+  GameManagerBase::instance->AddPlayerDetector(vehicle);
+  GameManagerBase::instance->activePlayer = &vehicle;
   // The vehicle is now what the cameras follow; its pose moves with the physics steps only.
   if (auto* body = vehicle.GetComponent<Rigidbody>()) body->interpolation = RigidbodyInterpolation::None;
 }

@@ -3,15 +3,15 @@
 #include <cmath>
 #include <string>
 
+#include "cameras/player_camera.h"
+#include "cameras/vehicle_camera.h"
 #include "engine/core/registry.h"
 #include "engine/render/camera.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
-#include "missions/game_manager.h"
+#include "gametypes/game_manager_base.h"
 #include "traffic/ai_contoller.h"
 #include "vehicles/ai_vehicle.h"
-#include "vehicles/player_camera.h"
-#include "vehicles/vehicle_camera.h"
 #include "vehicles/vehicle_control.h"
 
 namespace cc {
@@ -79,7 +79,7 @@ void GameUI::Update() {
       panels.vehicleControl->SetActive(true);
       // Objectives that must be finished at the wheel of a car: leaving it is not offered.
       // A motorbike carries no VehicleControl and keeps the button.
-      GameManager* director = GameManager::instance.Get();
+      GameManagerBase* director = GameManagerBase::instance.Get();
       GameObject* active = director ? director->activePlayer.Get() : nullptr;
       if (active && active->GetComponent<VehicleControl>()) {
         const int objective = director->objCount, level = director->levelNum;

@@ -6,7 +6,7 @@
 #include "engine/core/random.h"
 #include "engine/core/registry.h"
 #include "engine/physics/physics.h"
-#include "missions/game_manager.h"
+#include "gametypes/game_manager_base.h"
 
 namespace cc {
 
@@ -67,7 +67,7 @@ void TendDriver(Ref<GameObject>& driver, bool driving, Transform* sitPoint, Tran
   driver = nullptr;
 }
 
-GameObject* ActivePlayer() { return GameManager::instance ? GameManager::instance->activePlayer.Get() : nullptr; }
+GameObject* ActivePlayer() { return GameManagerBase::instance ? GameManagerBase::instance->activePlayer.Get() : nullptr; }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/mathf.h"
 #include "engine/core/scene_file.h"
+#include "gametypes/drive_model_base.h"
 #include "vehicles/ai_vehicle.h"
 #include "vehicles/drivetrain.h"
 
@@ -80,7 +81,7 @@ bool CrashOrWater(const Collision& collision, AudioSource* crash, const Rigidbod
 
 }  // namespace vehicle_parts
 
-class VehicleControl : public Behaviour {
+class VehicleControl : public DriveModelBase {
  public:
   struct ConnectWheel {
     bool frontWheelDrive = true;
@@ -163,7 +164,6 @@ class VehicleControl : public Behaviour {
   float powerShift = 100;
   bool shift = false;
   float torque = 100;
-  float speed = 0;
   float lastSpeed = -10;
   bool shifting = false;
   bool carOff = true;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cameras/player_camera.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
@@ -21,7 +22,6 @@
 #include "missions/ui_manager.h"
 #include "player/player_controller.h"
 #include "vehicles/game_ui.h"
-#include "vehicles/player_camera.h"
 
 namespace cc::test {
 

@@ -1,12 +1,12 @@
 // The opening story: once per run, n children play n - 1 scenes, a skip lands when the shot
 // on screen ends, and the character is placed 0.2 s after the story.
+#include "cameras/player_camera.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "missions/city_fixture.h"
 #include "missions/game_manager.h"
 #include "missions/ui_manager.h"
-#include "vehicles/player_camera.h"
 
 namespace cc::test {
 namespace {

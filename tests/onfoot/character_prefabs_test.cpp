@@ -15,9 +15,9 @@
 #include "engine/core/scene_file.h"
 #include "engine/physics/physics.h"
 #include "engine/render/particle_system.h"
+#include "locomotion/third_person_character.h"
 #include "player/melee_combat.h"
 #include "player/player_controller.h"
-#include "player/third_person_character.h"
 #include "player/third_person_user_control.h"
 #include "player/weapon_stats.h"
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
+#include "cameras/player_camera.h"
 #include "character_rig.h"
 #include "engine/core/prefs.h"
-#include "vehicles/player_camera.h"
 
 namespace cc {
 namespace {

@@ -4,9 +4,9 @@
 // keyboard the limits stay as they were. Walls on the blocking layers pull the camera in.
 #include <gtest/gtest.h>
 
+#include "cameras/player_camera.h"
 #include "character_rig.h"
 #include "engine/physics/physics.h"
-#include "vehicles/player_camera.h"
 
 namespace cc {
 namespace {

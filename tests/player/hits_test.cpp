@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "cameras/player_camera.h"
 #include "character_rig.h"
 #include "engine/physics/physics.h"
 #include "hostiles/civilians_ai.h"
@@ -15,7 +16,6 @@
 #include "player/melee_combat.h"
 #include "player/mover_bullet.h"
 #include "player/player_health_increase.h"
-#include "vehicles/player_camera.h"
 
 namespace cc {
 namespace {

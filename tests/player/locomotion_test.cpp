@@ -19,7 +19,7 @@
 #include "engine/input/input_system.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "player/third_person_character.h"
+#include "locomotion/third_person_character.h"
 #include "player/third_person_user_control.h"
 #include "vehicles/game_control.h"
 

@@ -6,14 +6,14 @@
 
 #include <string>
 
+#include "cameras/player_camera.h"
+#include "cameras/vehicle_camera.h"
 #include "engine/core/engine.h"
 #include "engine/input/input_system.h"
 #include "engine/ui/ui_system.h"
 #include "support/temp_dir.h"
 #include "traffic/ai_contoller.h"
 #include "vehicles/game_control.h"
-#include "vehicles/player_camera.h"
-#include "vehicles/vehicle_camera.h"
 
 namespace cc {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <vector>
 
+#include "cameras/player_camera.h"
+#include "cameras/vehicle_camera.h"
 #include "engine/core/engine.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/physics.h"
-#include "vehicles/player_camera.h"
-#include "vehicles/vehicle_camera.h"
 
 namespace cc {
 namespace {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "cameras/player_camera.h"
+#include "cameras/vehicle_camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -19,8 +21,6 @@
 #include "vehicles/ai_vehicle.h"
 #include "vehicles/bike_control.h"
 #include "vehicles/drive_vehicle.h"
-#include "vehicles/player_camera.h"
-#include "vehicles/vehicle_camera.h"
 #include "vehicles/vehicle_components.h"
 #include "vehicles/vehicle_control.h"
 

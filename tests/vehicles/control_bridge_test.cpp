@@ -5,10 +5,10 @@
 
 #include <vector>
 
+#include "cameras/vehicle_camera.h"
 #include "engine/core/engine.h"
 #include "engine/input/input_system.h"
 #include "vehicles/game_control.h"
-#include "vehicles/vehicle_camera.h"
 
 namespace cc {
 namespace {

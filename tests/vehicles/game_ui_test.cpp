@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cameras/player_camera.h"
+#include "cameras/vehicle_camera.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -22,8 +24,6 @@
 #include "vehicles/ai_vehicle.h"
 #include "vehicles/game_control.h"
 #include "vehicles/game_ui.h"
-#include "vehicles/player_camera.h"
-#include "vehicles/vehicle_camera.h"
 
 namespace cc {
 namespace {

@@ -1,4 +1,4 @@
-#include "player/third_person_character.h"
+#include "locomotion/third_person_character.h"
 
 #include <cmath>
 

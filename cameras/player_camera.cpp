@@ -1,14 +1,14 @@
-#include "vehicles/player_camera.h"
+#include "cameras/player_camera.h"
 
+#include "cameras/line_of_sight.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/input/cross_platform_input_manager.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
-#include "missions/game_manager.h"
-#include "player/player_controller.h"
-#include "vehicles/game_control.h"
-#include "vehicles/line_of_sight.h"
+#include "gametypes/game_control_base.h"
+#include "gametypes/game_manager_base.h"
+#include "gametypes/player_controller_base.h"
 
 namespace cc {
 
@@ -28,11 +28,8 @@ static const auto registration = Register<PlayerCamera>("PlayerCamera")
 
 namespace {
 
-// The character's controller is found by its registered name: the camera rig sits below
-// the characters in the build, so it reads their state without linking their code.
-PlayerController* ControllerOn(const GameObject* object) {
-  if (!object) return nullptr;
-  return static_cast<PlayerController*>(object->GetComponentByTypeName("PlayerController"));
+PlayerControllerBase* ControllerOn(const GameObject* object) {
+  return object ? object->GetComponent<PlayerControllerBase>() : nullptr;
 }
 
 bool SticksIdle() {
@@ -42,14 +39,14 @@ bool SticksIdle() {
 
 }  // namespace
 
-PlayerController* PlayerCamera::BodyController() const {
+PlayerControllerBase* PlayerCamera::BodyController() const {
   return controller ? ControllerOn(&controller->gameObject()) : nullptr;
 }
 
 // Whoever the director says the player controls; a scene without a director (a test
 // ground) has only the character the camera follows.
-PlayerController* PlayerCamera::ActiveController() const {
-  if (GameManager* director = GameManager::instance) return ControllerOn(director->activePlayer.Get());
+PlayerControllerBase* PlayerCamera::ActiveController() const {
+  if (GameManagerBase* director = GameManagerBase::instance) return ControllerOn(director->activePlayer.Get());
   return BodyController();
 }
 
@@ -71,9 +68,9 @@ void PlayerCamera::Start() {
 }
 
 void PlayerCamera::Update() {
-  PlayerController* body = BodyController();
+  PlayerControllerBase* body = BodyController();
   if (!body || !body->shootModeStatus || !SticksIdle()) return;
-  if (PlayerController* active = ActiveController()) active->enableShooting = true;
+  if (PlayerControllerBase* active = ActiveController()) active->enableShooting = true;
   // The quaternion's x and z parts go in as degrees: for an upright body they are near 0,
   // so what is left is the camera's heading.
   Transform& bodyTransform = body->transform();
@@ -83,7 +80,7 @@ void PlayerCamera::Update() {
 
 void PlayerCamera::LateUpdate() {
   if (!target) return;
-  ControlMode mode = GameControl::manager ? GameControl::manager->controlMode : ControlMode::simple;
+  ControlMode mode = GameControlBase::Mode();
   float dt = Time::deltaTime();
   if (mode == ControlMode::simple || mode == ControlMode::touch) {
     if (mode == ControlMode::simple) {
@@ -92,12 +89,12 @@ void PlayerCamera::LateUpdate() {
     } else {
       x += CrossPlatformInputManager::GetAxis("Mouse X") * xSpeed * 0.02f;
       y -= CrossPlatformInputManager::GetAxis("Mouse Y") * ySpeed * 0.02f;
-      PlayerController* body = BodyController();
+      PlayerControllerBase* body = BodyController();
       if (body && body->shootModeStatus) {
         yMinLimit = -20;
         yMaxLimit = 20;
         if (!SticksIdle())
-          if (PlayerController* active = ActiveController()) active->enableShooting = false;
+          if (PlayerControllerBase* active = ActiveController()) active->enableShooting = false;
       } else {
         yMinLimit = -40;
         yMaxLimit = 60;

@@ -1,4 +1,4 @@
-#include "vehicles/line_of_sight.h"
+#include "cameras/line_of_sight.h"
 
 #include "engine/physics/physics.h"
 

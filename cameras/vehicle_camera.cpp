@@ -1,9 +1,9 @@
-#include "vehicles/vehicle_camera.h"
+#include "cameras/vehicle_camera.h"
 
+#include "cameras/line_of_sight.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
-#include "vehicles/line_of_sight.h"
 
 namespace cc {
 

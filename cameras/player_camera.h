@@ -10,7 +10,7 @@
 
 namespace cc {
 
-class PlayerController;
+class PlayerControllerBase;
 class Rigidbody;
 
 class PlayerCamera : public Behaviour {
@@ -45,8 +45,8 @@ class PlayerCamera : public Behaviour {
 
  private:
   // The controller of the character's body, and of whoever the player controls now.
-  PlayerController* BodyController() const;
-  PlayerController* ActiveController() const;
+  PlayerControllerBase* BodyController() const;
+  PlayerControllerBase* ActiveController() const;
 
   float xSmooth2 = 0, ySmooth2 = 0;  // eased look-axis values, for the pivot lag
   float distance = 10;
