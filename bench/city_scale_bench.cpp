@@ -16,7 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/physics/physics.h"
-#include "player/third_person_character.h"
+#include "locomotion/third_person_character.h"
 #include "traffic/ai_contoller.h"
 #include "vehicles/ai_vehicle.h"
 
