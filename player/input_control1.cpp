@@ -50,7 +50,9 @@ float InputControl1::AccelerateInput(float input) const {
 
 Vector2 InputControl1::ApplyDeadzone(Vector2 stick) const {
   float length = glm::length(stick);
-  if (length < deadzone) return Vector2(0);
+  // A stick at rest is zero whatever the dead zone; with a radius of 0 or less the
+  // division below would otherwise give NaN.
+  if (length == 0 || length < deadzone) return Vector2(0);
   return stick / length * ((length - deadzone) / (1 - deadzone));
 }
 

@@ -55,7 +55,8 @@ static const auto registration = Register<PlayerController>("PlayerController")
                                      .Method("ResetLayerWeight", &PlayerController::ResetLayerWeight)
                                      .Method("DisableCollider", &PlayerController::DisableCollider)
                                      .Method("PlayMeleeAttackSound", &PlayerController::PlayMeleeAttackSound)
-                                     .Method("ResetCam", &PlayerController::ResetCam);
+                                     .Method("ResetCam", &PlayerController::ResetCam)
+                                     .Method("InstantiateCash", &PlayerController::InstantiateCash);
 
 namespace {
 

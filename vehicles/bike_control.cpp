@@ -166,6 +166,7 @@ float BikeControl::EfficiencyAt(float rpm) const {
 void BikeControl::Update() {
   if (!AIVScript) return;
   bikeOff = drivetrain::MuteWhileParked(*AIVScript, bikeSounds.IdleEngine.Get(), bikeSounds.nitro.Get(), bikeOff);
+  drivetrain::PlayerHorn(*AIVScript);
   const drivetrain::GearKeys keys =
       drivetrain::PlayerGearKeys(*AIVScript, drivetrain::StateOf(*this), DriveSettings().gearbox);
   if (keys.up) ShiftUp();

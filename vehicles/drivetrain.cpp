@@ -220,6 +220,12 @@ GearKeys PlayerGearKeys(AIVehicle& record, const DriveState& s, const GearboxSet
   return {Input::GetKeyDown(KeyCode::PageUp), Input::GetKeyDown(KeyCode::PageDown)};
 }
 
+void PlayerHorn(const AIVehicle& record) {
+  if (record.vehicleStatus == VehicleStatus::Player && record.horn && Input::GetKeyDown(KeyCode::H)) {
+    record.horn->Play();
+  }
+}
+
 void EngineSound(AudioSource* engineSound, const AIVehicle& record, const DriveState& s,
                  const DriveSettings& settings) {
   if (record.vehicleStatus == VehicleStatus::EmptyOff || !engineSound) return;

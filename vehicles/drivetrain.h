@@ -204,6 +204,9 @@ struct GearKeys {
 };
 GearKeys PlayerGearKeys(AIVehicle& record, const DriveState& state, const GearboxSettings& settings);
 
+// The player's horn key sounds the driven vehicle's horn.
+void PlayerHorn(const AIVehicle& record);
+
 // The engine loop's pitch follows the engine speed between idle and the up-shift point; its
 // volume moves toward the throttle plus idleVolume. Silent while parked or without a sound.
 void EngineSound(AudioSource* engineSound, const AIVehicle& record, const DriveState& state,

@@ -259,6 +259,7 @@ float VehicleControl::EfficiencyAt(float rpm) const {
 void VehicleControl::Update() {
   if (!AIVScript) return;
   carOff = drivetrain::MuteWhileParked(*AIVScript, carSounds.IdleEngine.Get(), carSounds.nitro.Get(), carOff);
+  drivetrain::PlayerHorn(*AIVScript);
   const drivetrain::GearKeys keys = drivetrain::PlayerGearKeys(*AIVScript, drivetrain::StateOf(*this), DriveSettings().gearbox);
   if (keys.up) ShiftUp();
   if (keys.down) ShiftDown();

@@ -10,8 +10,11 @@
 
 namespace cc {
 
-static_assert(std::is_same_v<AnimationEventArgument, MethodArg>,
-              "animation event arguments travel to the bound methods unchanged");
+// An animation event carries a plain value (never a scene reference); it travels to the
+// bound method as the same alternative of a binding's argument.
+static MethodArg ToMethodArg(const AnimationEventArgument& argument) {
+  return std::visit([](const auto& value) -> MethodArg { return value; }, argument);
+}
 
 namespace {
 
@@ -195,7 +198,7 @@ void Animator::Advance(float deltaTime) {
     const std::shared_ptr<const AnimatorController> keep = rt->SharedController();
     const std::vector<FiredAnimationEvent> events = rt->FiredEvents();
     for (const FiredAnimationEvent& e : events)
-      if (Registry::SendMessage(gameObject(), e.event->function, e.event->argument) == 0)
+      if (Registry::SendMessage(gameObject(), e.event->function, ToMethodArg(e.event->argument)) == 0)
         Warn("Animator on \"" + transform().Path() + "\": animation event \"" + e.event->function +
              "\" has no receiver");
   }

@@ -23,7 +23,7 @@ std::map<std::type_index, std::vector<std::pair<std::string, int>>>& Enums() {
   return enums;
 }
 const char* ArgName(size_t index) {
-  static const char* names[] = {"no argument", "an int", "a float", "a bool", "a text"};
+  static const char* names[] = {"no argument", "an int", "a float", "a bool", "a text", "a scene reference"};
   return names[index];
 }
 }  // namespace
@@ -74,6 +74,7 @@ int Registry::SendMessage(GameObject& object, std::string_view method, const Met
         case 2: a = 0.0f; break;
         case 3: a = false; break;
         case 4: a = std::string(); break;
+        case 5: a = Ref<GameObject>(); break;
       }
     }
     object.engine().Guard(*c, m->name.c_str(), [&] { m->call(c, a); });
@@ -280,6 +281,15 @@ void Codec<MethodBinding>::Read(const nlohmann::json& v, MethodBinding& out, Loa
     if (!m) where.Fail(typeName + " has no bindable method \"" + method + "\"");
     MethodArg a = arg;
     if (m->argIndex == 2 && a.index() == 1) a = static_cast<float>(std::get<int>(a));  // 3 for 3.0
+    if (m->argIndex == 5 && a.index() == 4) {
+      // "#id" or "#id/child" names the object handed to the method.
+      const std::string& argRef = std::get<std::string>(a);
+      if (argRef.rfind('#', 0) != 0)
+        where.Fail(typeName + "." + method + " takes a scene reference \"#id\", the binding gives \"" + argRef + "\"");
+      LoadContext argWhere = where;
+      argWhere.field = where.field + ".arg";
+      a = Ref<GameObject>(argWhere.ResolveObject(argRef));
+    }
     if (a.index() != m->argIndex)
       where.Fail(typeName + "." + method + " takes " + ArgName(m->argIndex) + ", the binding gives " +
                  ArgName(a.index()));
@@ -291,6 +301,8 @@ void Codec<MethodBinding>::Read(const nlohmann::json& v, MethodBinding& out, Loa
 
 void Codec<MethodBinding>::Remap(MethodBinding& b, const RefRemap& remap) {
   if (Component* c = b.target.Get()) b.target = dynamic_cast<Component*>(remap(c));
+  if (auto* object = std::get_if<Ref<GameObject>>(&b.arg); object && object->Get())
+    *object = dynamic_cast<GameObject*>(remap(object->Get()));
 }
 
 }  // namespace cc

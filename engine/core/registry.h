@@ -355,13 +355,32 @@ MethodInfo MakeMethod(std::string name, void (C::*method)(A...)) {
     m.call = [method](Component* c, const MethodArg&) { (static_cast<C*>(c)->*method)(); };
   } else {
     using Arg = std::decay_t<std::tuple_element_t<0, std::tuple<A...>>>;
-    static_assert(std::is_same_v<Arg, int> || std::is_same_v<Arg, float> || std::is_same_v<Arg, bool> ||
-                      std::is_same_v<Arg, std::string>,
-                  "a bound method takes an int, float, bool or string");
-    m.argIndex = std::is_same_v<Arg, int> ? 1 : std::is_same_v<Arg, float> ? 2 : std::is_same_v<Arg, bool> ? 3 : 4;
-    m.call = [method](Component* c, const MethodArg& arg) {
-      (static_cast<C*>(c)->*method)(std::get<Arg>(arg));
-    };
+    if constexpr (std::is_pointer_v<Arg>) {
+      using Target = std::remove_pointer_t<Arg>;
+      static_assert(std::is_same_v<Target, GameObject> || std::is_base_of_v<Component, Target>,
+                    "a bound method's scene reference is a GameObject*, a Transform* or a component pointer");
+      m.argIndex = 5;
+      m.call = [method](Component* c, const MethodArg& arg) {
+        GameObject* object = std::get<Ref<GameObject>>(arg).Get();
+        Target* target = nullptr;
+        if constexpr (std::is_same_v<Target, GameObject>) {
+          target = object;
+        } else if constexpr (std::is_same_v<Target, Transform>) {
+          target = object ? &object->transform() : nullptr;
+        } else {
+          target = object ? object->template GetComponent<Target>() : nullptr;
+        }
+        (static_cast<C*>(c)->*method)(target);
+      };
+    } else {
+      static_assert(std::is_same_v<Arg, int> || std::is_same_v<Arg, float> || std::is_same_v<Arg, bool> ||
+                        std::is_same_v<Arg, std::string>,
+                    "a bound method takes an int, float, bool, string or a scene reference");
+      m.argIndex = std::is_same_v<Arg, int> ? 1 : std::is_same_v<Arg, float> ? 2 : std::is_same_v<Arg, bool> ? 3 : 4;
+      m.call = [method](Component* c, const MethodArg& arg) {
+        (static_cast<C*>(c)->*method)(std::get<Arg>(arg));
+      };
+    }
   }
   return m;
 }

@@ -15,6 +15,7 @@
 namespace cc {
 
 class LoadContext;
+class GameObject;
 
 using RefRemap = std::function<Object*(Object*)>;
 
@@ -25,8 +26,10 @@ struct FieldInfo {
   std::function<void(void* owner, const RefRemap& remap)> remap;  // set for fields holding references
 };
 
-// The argument a scene file binds to a method (button handlers, animation events).
-using MethodArg = std::variant<std::monostate, int, float, bool, std::string>;
+// The argument a scene file binds to a method (button handlers, animation events). A scene
+// reference ("#id", "#id/child") arrives as the object; a method taking a Transform* or a
+// component pointer gets that part of it.
+using MethodArg = std::variant<std::monostate, int, float, bool, std::string, Ref<GameObject>>;
 
 struct MethodInfo {
   std::string name;

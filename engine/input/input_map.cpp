@@ -12,8 +12,14 @@
 //       {"name": "Mouse X", "source": "mouse", "axis": "x", "sensitivity": 0.1}
 //     ],
 //     "buttons": [ {"name": "Jump", "keys": ["Space", "JoystickButton0"]} ],
-//     "kit": {"axes": [ {"name": "HorizontalJoystick", "sensitivity": 0, "gravity": 0} ]}
+//     "kit": {"axes": [ {"name": "HorizontalJoystick", "sensitivity": 0, "gravity": 0} ]},
+//     "actions": [
+//       {"name": "jump", "label": "Jump / handbrake", "key": "Space", "pad": "JoystickButton0"},
+//       {"name": "look", "label": "Look", "keyText": "Mouse", "padText": "Right stick"}
+//     ]
 //   }
+// An action's "game" key is the key the game reads (default: its "key"); the player's
+// bindings are remapped onto it (see InputState).
 // An axis "source" is "keys" (the default), "mouse" (axis "x", "y" or "wheel") or
 // "joystick" (axis by PadAxis name or number, "joystick" 0 for any pad or 1..4). Unknown
 // fields are errors: a misspelt "sensitivty" would otherwise silently keep the default.
@@ -246,6 +252,31 @@ bool ReadKitAxis(const json& node, const std::string& where, InputMap& map, std:
   return true;
 }
 
+bool ReadAction(const json& node, const std::string& where, InputMap& map, std::string& error) {
+  EntryReader r(node, where);
+  ActionEntry e;
+  r.AllowOnly({"name", "label", "game", "key", "pad", "keyText", "padText"});
+  r.String("name", e.name, true);
+  r.String("label", e.label, true);
+  r.Key("key", e.key);
+  r.Key("pad", e.pad);
+  e.gameKey = e.key;
+  r.Key("game", e.gameKey);
+  r.String("keyText", e.keyText, false);
+  r.String("padText", e.padText, false);
+  if ((e.key == KeyCode::None) == e.keyText.empty()) r.Fail("give exactly one of \"key\" and \"keyText\"");
+  if ((e.pad == KeyCode::None) == e.padText.empty()) r.Fail("give exactly one of \"pad\" and \"padText\"");
+  if (e.gameKey == KeyCode::None && (e.key != KeyCode::None || e.pad != KeyCode::None))
+    r.Fail("a remappable action needs the \"game\" key it drives");
+  if (map.FindAction(e.name) >= 0) r.Fail("a second action with this name");
+  if (!r.Ok()) {
+    error = r.Error();
+    return false;
+  }
+  map.AddAction(std::move(e));
+  return true;
+}
+
 using EntryFn = bool (*)(const json&, const std::string&, InputMap&, std::string&);
 
 bool ReadList(const json& list, const std::string& source, const std::string& field, EntryFn read,
@@ -284,6 +315,8 @@ std::optional<InputMap> InputMap::Parse(std::string_view text, const std::string
       ok = ReadList(value, source, field, ReadAxis, map, error);
     } else if (field == "buttons") {
       ok = ReadList(value, source, field, ReadButton, map, error);
+    } else if (field == "actions") {
+      ok = ReadList(value, source, field, ReadAction, map, error);
     } else if (field == "kit") {
       if (!value.is_object() || value.size() != 1 || !value.contains("axes")) {
         error = source + ": \"kit\" must be an object with only a list \"axes\"";
@@ -312,6 +345,12 @@ void InputMap::AddAxis(AxisEntry entry) {
 void InputMap::AddButton(ButtonEntry entry) {
   buttonIndex_[entry.name].push_back(static_cast<int>(buttons_.size()));
   buttons_.push_back(std::move(entry));
+}
+
+int InputMap::FindAction(std::string_view name) const {
+  for (size_t i = 0; i < actions_.size(); ++i)
+    if (actions_[i].name == name) return static_cast<int>(i);
+  return -1;
 }
 
 const std::vector<int>& InputMap::AxisEntries(std::string_view name) const {

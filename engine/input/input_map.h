@@ -59,6 +59,21 @@ struct ButtonEntry {
   std::vector<KeyCode> keys;  // any of them held holds the button
 };
 
+// A player action as the settings screen and the controls overlay show it. The game reads
+// its fixed `gameKey` (directly, or through a named button or axis that lists it); the
+// player's keyboard and pad keys are remapped onto that key by the engine input, so
+// rebinding never touches a game rule. Look and stick movement are not remappable: such an
+// action names its fixed control in keyText / padText instead of a key.
+struct ActionEntry {
+  std::string name;     // stable id; the stored binding is kept under it
+  std::string label;    // what the player reads
+  KeyCode gameKey = KeyCode::None;
+  KeyCode key = KeyCode::None;  // default keyboard or mouse key
+  KeyCode pad = KeyCode::None;  // default pad button (or trigger)
+  std::string keyText;  // a fixed keyboard/mouse control ("Mouse") when key is None
+  std::string padText;  // a fixed pad control ("Left stick") when pad is None
+};
+
 class InputMap {
  public:
   // Reads the map from JSON text; `source` names the file in messages. On failure returns
@@ -70,10 +85,14 @@ class InputMap {
   void AddAxis(AxisEntry entry);
   void AddButton(ButtonEntry entry);
   void AddKitAxis(KitAxisEntry entry) { kitAxes_.push_back(std::move(entry)); }
+  void AddAction(ActionEntry entry) { actions_.push_back(std::move(entry)); }
 
   const std::vector<AxisEntry>& Axes() const { return axes_; }
   const std::vector<ButtonEntry>& Buttons() const { return buttons_; }
   const std::vector<KitAxisEntry>& KitAxes() const { return kitAxes_; }
+  const std::vector<ActionEntry>& Actions() const { return actions_; }
+  // Index into Actions(), or -1.
+  int FindAction(std::string_view name) const;
 
   // Indices into Axes() / Buttons() of every entry with this name; empty when unknown.
   const std::vector<int>& AxisEntries(std::string_view name) const;
@@ -90,6 +109,7 @@ class InputMap {
   std::vector<AxisEntry> axes_;
   std::vector<ButtonEntry> buttons_;
   std::vector<KitAxisEntry> kitAxes_;
+  std::vector<ActionEntry> actions_;
   Index axisIndex_;
   Index buttonIndex_;
 };

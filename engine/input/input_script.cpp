@@ -309,11 +309,12 @@ std::string ApplyInputEvent(const InputEvent& e, const std::string& source, Inpu
       Drive(e.press, [&] { state.PressKey(e.key); }, [&] { state.ReleaseKey(e.key); });
       break;
     case InputEventKind::Button: {
-      // A named button is pressed the way a player would: with the first key it is bound to.
+      // A named button is pressed with the first key it lists, as the game reads it (past the
+      // player's bindings, so a script says what it means whatever keys the player chose).
       const auto& entries = state.Map().ButtonEntries(e.name);
       if (entries.empty()) return At(source, e.line) + ": the input map has no button \"" + e.name + "\"";
       const KeyCode key = state.Map().Buttons()[entries.front()].keys.front();
-      Drive(e.press, [&] { state.PressKey(key); }, [&] { state.ReleaseKey(key); });
+      Drive(e.press, [&] { state.PressGameKey(key); }, [&] { state.ReleaseGameKey(key); });
       break;
     }
     case InputEventKind::Axis:

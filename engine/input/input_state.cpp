@@ -22,26 +22,122 @@ void KeepFurthest(float& best, float candidate) {
   if (std::fabs(candidate) > std::fabs(best)) best = candidate;
 }
 
+bool ValidKey(KeyCode key) {
+  const int index = static_cast<int>(key);
+  return index > 0 && index < kKeyCodeCount;
+}
+
 }  // namespace
 
 void InputState::SetMap(InputMap map) {
+  ReleaseAllKeys();
   map_ = std::move(map);
   smoothed_.assign(map_.Axes().size(), 0.0f);
   warned_.clear();
+  bindings_.clear();
+  for (const ActionEntry& a : map_.Actions()) bindings_.push_back({a.key, a.pad});
+  RebuildRemap();
+}
+
+// Two player keys bound to one game key hold it together: it is let go when the last goes.
+void InputState::HoldGameKey(KeyCode key, bool down) {
+  const int index = static_cast<int>(key);
+  if (down) {
+    if (holders_[index]++ == 0) keys_[index].Press();
+  } else if (holders_[index] > 0 && --holders_[index] == 0) {
+    keys_[index].Release();
+  }
 }
 
 void InputState::PressKey(KeyCode key) {
-  const int index = static_cast<int>(key);
-  if (index > 0 && index < kKeyCodeCount) keys_[index].Press();
+  if (!ValidKey(key) || playerHeld_[static_cast<int>(key)]) return;
+  playerHeld_[static_cast<int>(key)] = true;
+  for (KeyCode game : remap_[static_cast<int>(key)]) HoldGameKey(game, true);
 }
 
 void InputState::ReleaseKey(KeyCode key) {
-  const int index = static_cast<int>(key);
-  if (index > 0 && index < kKeyCodeCount) keys_[index].Release();
+  if (!ValidKey(key) || !playerHeld_[static_cast<int>(key)]) return;
+  playerHeld_[static_cast<int>(key)] = false;
+  for (KeyCode game : remap_[static_cast<int>(key)]) HoldGameKey(game, false);
+}
+
+void InputState::PressGameKey(KeyCode key) {
+  if (!ValidKey(key) || scriptHeld_[static_cast<int>(key)]) return;
+  scriptHeld_[static_cast<int>(key)] = true;
+  HoldGameKey(key, true);
+}
+
+void InputState::ReleaseGameKey(KeyCode key) {
+  if (!ValidKey(key) || !scriptHeld_[static_cast<int>(key)]) return;
+  scriptHeld_[static_cast<int>(key)] = false;
+  HoldGameKey(key, false);
 }
 
 void InputState::ReleaseAllKeys() {
   for (ButtonLatch& key : keys_) key.Release();
+  holders_.fill(0);
+  playerHeld_.fill(false);
+  scriptHeld_.fill(false);
+}
+
+KeyCode InputState::Binding(int action, Slot slot) const {
+  if (action < 0 || action >= static_cast<int>(bindings_.size())) return KeyCode::None;
+  return bindings_[action][slot == Slot::Key ? 0 : 1];
+}
+
+void InputState::SetBinding(int action, Slot slot, KeyCode key) {
+  if (action < 0 || action >= static_cast<int>(bindings_.size())) return;
+  const ActionEntry& entry = map_.Actions()[action];
+  // A fixed control (the mouse look, a stick) has no key to move.
+  if ((slot == Slot::Key ? entry.key : entry.pad) == KeyCode::None) return;
+  if (key != KeyCode::None && !ValidKey(key)) return;
+  ReleaseAllKeys();
+  bindings_[action][slot == Slot::Key ? 0 : 1] = key;
+  RebuildRemap();
+}
+
+void InputState::ResetBindings() {
+  ReleaseAllKeys();
+  for (size_t i = 0; i < bindings_.size(); ++i) bindings_[i] = {map_.Actions()[i].key, map_.Actions()[i].pad};
+  RebuildRemap();
+}
+
+std::vector<int> InputState::ActionsBoundTo(KeyCode key, int except) const {
+  std::vector<int> out;
+  if (key == KeyCode::None) return out;
+  for (size_t i = 0; i < bindings_.size(); ++i) {
+    if (static_cast<int>(i) != except && (bindings_[i][0] == key || bindings_[i][1] == key)) {
+      out.push_back(static_cast<int>(i));
+    }
+  }
+  return out;
+}
+
+const std::vector<KeyCode>& InputState::GameKeysOf(KeyCode key) const {
+  static const std::vector<KeyCode> kNone;
+  return ValidKey(key) ? remap_[static_cast<int>(key)] : kNone;
+}
+
+void InputState::RebuildRemap() {
+  // Keys the actions own: their game keys and their default keys. Such a key acts only
+  // through its current bindings; every other key acts as itself.
+  std::array<bool, kKeyCodeCount> owned{};
+  for (const ActionEntry& a : map_.Actions()) {
+    for (KeyCode k : {a.gameKey, a.key, a.pad}) owned[static_cast<int>(k)] = true;
+  }
+  for (int k = 1; k < kKeyCodeCount; ++k) {
+    auto& targets = remap_[k];
+    targets.clear();
+    if (!owned[k]) targets.push_back(static_cast<KeyCode>(k));
+  }
+  for (size_t i = 0; i < bindings_.size(); ++i) {
+    const KeyCode game = map_.Actions()[i].gameKey;
+    for (KeyCode bound : bindings_[i]) {
+      if (!ValidKey(bound)) continue;
+      auto& targets = remap_[static_cast<int>(bound)];
+      if (std::find(targets.begin(), targets.end(), game) == targets.end()) targets.push_back(game);
+    }
+  }
 }
 
 void InputState::SetPadAxis(int pad, int axis, float value) {
@@ -49,6 +145,18 @@ void InputState::SetPadAxis(int pad, int axis, float value) {
     return;
   }
   pads_[pad][axis] = std::clamp(value, -1.0f, 1.0f);
+  // A trigger pulled past half way on any pad also reads as a button, so it can be bound.
+  if (axis == static_cast<int>(PadAxis::LeftTrigger) || axis == static_cast<int>(PadAxis::RightTrigger)) {
+    bool pulled = false;
+    for (const auto& p : pads_) pulled = pulled || p[axis] > 0.5f;
+    const KeyCode key = axis == static_cast<int>(PadAxis::LeftTrigger) ? KeyCode::JoystickLeftTrigger
+                                                                        : KeyCode::JoystickRightTrigger;
+    if (pulled) {
+      PressKey(key);
+    } else {
+      ReleaseKey(key);
+    }
+  }
 }
 
 void InputState::SetAxisOverride(const std::string& name, float value) {

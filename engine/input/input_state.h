@@ -7,6 +7,12 @@
 // turns that into the frame's view, which stays the same for the whole frame however often
 // it is read. Mouse motion and scroll are per frame: they add up between polls and read as
 // zero in a frame in which nothing moved.
+//
+// The player's bindings sit between the two sides: a key the device reports is the
+// player's key, and it acts as the game key of every action it is bound to (the map's
+// "actions"). A key no action uses acts as itself; a game key or default binding that the
+// player moved elsewhere does nothing. The pad's triggers also read as two buttons
+// (JoystickLeftTrigger, JoystickRightTrigger) once pulled past half way.
 #include <array>
 #include <functional>
 #include <string>
@@ -38,8 +44,12 @@ class InputState {
   }
 
   // --- device side ---------------------------------------------------------------------
+  // The player's key (remapped by the bindings).
   void PressKey(KeyCode key);
   void ReleaseKey(KeyCode key);
+  // A game key pressed as such, past the bindings (a script's named-button line).
+  void PressGameKey(KeyCode key);
+  void ReleaseGameKey(KeyCode key);
   void ReleaseAllKeys();  // the window lost focus: nothing stays stuck down
   // Mouse motion in pixels, x to the right and y UP (the feed flips the window's y).
   void AddMouseDelta(glm::vec2 delta) { pendingMouseDelta_ += delta; }
@@ -52,6 +62,17 @@ class InputState {
   // Holds a named axis at a value whatever the devices say (scripts, bots); both GetAxis
   // and GetAxisRaw read it. 0 hands the axis back to the devices.
   void SetAxisOverride(const std::string& name, float value);
+
+  // --- the player's bindings of the map's actions ---------------------------------------
+  enum class Slot { Key, Pad };
+  KeyCode Binding(int action, Slot slot) const;
+  // Binds the action's key or pad slot (None unbinds it). Keys held now are let go.
+  void SetBinding(int action, Slot slot, KeyCode key);
+  void ResetBindings();  // back to the map's defaults
+  // The other actions that `key` is bound to already, in either slot.
+  std::vector<int> ActionsBoundTo(KeyCode key, int except = -1) const;
+  // The game keys a key of the player acts as.
+  const std::vector<KeyCode>& GameKeysOf(KeyCode key) const;
 
   // The input poll: latches keys, steps every key-driven axis by frameTime seconds of
   // sensitivity or gravity, and moves the mouse and scroll of the frame into view.
@@ -95,6 +116,8 @@ class InputState {
 
  private:
   const ButtonLatch& Latch(KeyCode key) const;
+  void RebuildRemap();
+  void HoldGameKey(KeyCode key, bool down);
   bool AnyButtonKey(std::string_view name, bool ButtonLatch::*edge) const;
   float ReadAxis(std::string_view name, bool raw) const;
   float EntryValue(const AxisEntry& entry, int index, bool raw) const;
@@ -108,7 +131,12 @@ class InputState {
   };
 
   InputMap map_;
-  std::array<ButtonLatch, kKeyCodeCount> keys_{};
+  std::array<ButtonLatch, kKeyCodeCount> keys_{};       // game keys
+  std::array<int, kKeyCodeCount> holders_{};             // player keys holding each game key
+  std::array<bool, kKeyCodeCount> playerHeld_{};
+  std::array<bool, kKeyCodeCount> scriptHeld_{};
+  std::array<std::vector<KeyCode>, kKeyCodeCount> remap_;  // player key -> game keys
+  std::vector<std::array<KeyCode, 2>> bindings_;          // per action: key, pad
   std::vector<float> smoothed_;  // one per axis entry of the map (key entries only move)
   std::unordered_map<std::string, float, NameHash, std::equal_to<>> overrides_;
   std::array<std::array<float, kPadAxisCount>, kMaxPads> pads_{};

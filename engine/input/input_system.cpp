@@ -4,6 +4,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
+#include "engine/core/prefs.h"
 
 namespace cc {
 namespace {
@@ -26,11 +27,52 @@ InputSystem::InputSystem(Engine& engine) : EngineSystem(engine) {
     }
   }
   kit_.SetEngineInput(&state_);
+  LoadBindings();
 
   const auto& script = engine.options().scriptFile;
   if (!script.empty()) {
     std::string error;
     if (!LoadScript(script.string(), error)) engine.SetStartupError(error);
+  }
+}
+
+std::string InputSystem::BindingKey(const std::string& action, InputState::Slot slot) {
+  return "Settings.Bind." + action + (slot == InputState::Slot::Key ? ".Key" : ".Pad");
+}
+
+void InputSystem::LoadBindings() {
+  const auto& actions = state_.Map().Actions();
+  for (size_t i = 0; i < actions.size(); ++i) {
+    for (InputState::Slot slot : {InputState::Slot::Key, InputState::Slot::Pad}) {
+      const std::string stored = engine_.prefs().GetString(BindingKey(actions[i].name, slot));
+      if (stored.empty()) continue;
+      // A name this build does not know (a damaged or foreign store) keeps the default.
+      if (auto key = KeyCodeFromName(stored)) {
+        state_.SetBinding(static_cast<int>(i), slot, *key);
+      } else {
+        Log("Ignored the stored binding \"" + stored + "\" of " + actions[i].name);
+      }
+    }
+  }
+}
+
+std::vector<int> InputSystem::Bind(int action, InputState::Slot slot, KeyCode key) {
+  const auto& actions = state_.Map().Actions();
+  if (action < 0 || action >= static_cast<int>(actions.size())) return {};
+  std::vector<int> conflicts = state_.ActionsBoundTo(key, action);
+  state_.SetBinding(action, slot, key);
+  if (state_.Binding(action, slot) == key) {
+    engine_.prefs().SetString(BindingKey(actions[action].name, slot), std::string(KeyCodeName(key)));
+  }
+  return conflicts;
+}
+
+void InputSystem::ResetBindings() {
+  state_.ResetBindings();
+  for (const ActionEntry& a : state_.Map().Actions()) {
+    for (InputState::Slot slot : {InputState::Slot::Key, InputState::Slot::Pad}) {
+      if (!engine_.prefs().GetString(BindingKey(a.name, slot)).empty()) engine_.prefs().SetString(BindingKey(a.name, slot), "");
+    }
   }
 }
 

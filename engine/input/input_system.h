@@ -41,6 +41,14 @@ class InputSystem : public EngineSystem {
   void UseFeed(std::shared_ptr<InputFeed> feed) { feed_ = std::move(feed); }
   const std::shared_ptr<InputFeed>& Feed() const { return feed_; }
 
+  // The player's bindings, kept in the preference store under "Settings.Bind.<action>.Key"
+  // and ".Pad" (texts holding a key name; absent means the map's default), read when the
+  // engine starts. Bind stores at once and answers the other actions the key was bound to
+  // already (the binding is made all the same; the settings screen warns).
+  std::vector<int> Bind(int action, InputState::Slot slot, KeyCode key);
+  void ResetBindings();  // every action back to assets/input.json, stored
+  static std::string BindingKey(const std::string& action, InputState::Slot slot);
+
   // Plays a script from now on, in place of any other; its times count from this moment.
   void PlayScript(InputScript script);
   // Loads and checks a script against the input map, then plays it.
@@ -54,6 +62,8 @@ class InputSystem : public EngineSystem {
   void SetWidgetClickHook(WidgetClickHandler hook) { clickHook_ = std::move(hook); }
 
  private:
+  void LoadBindings();
+
   InputState state_;
   InputKit kit_;
   std::shared_ptr<InputFeed> feed_;

@@ -37,7 +37,8 @@ namespace cc {
   KEY_ENTRY(JoystickButton9) KEY_ENTRY(JoystickButton10) KEY_ENTRY(JoystickButton11)        \
   KEY_ENTRY(JoystickButton12) KEY_ENTRY(JoystickButton13) KEY_ENTRY(JoystickButton14)       \
   KEY_ENTRY(JoystickButton15) KEY_ENTRY(JoystickButton16) KEY_ENTRY(JoystickButton17)       \
-  KEY_ENTRY(JoystickButton18) KEY_ENTRY(JoystickButton19)
+  KEY_ENTRY(JoystickButton18) KEY_ENTRY(JoystickButton19) KEY_ENTRY(JoystickLeftTrigger)     \
+  KEY_ENTRY(JoystickRightTrigger)
 
 enum class KeyCode : int {
 #define CC_KEY_ENUM(name) name,

@@ -120,6 +120,40 @@ void UISystem::Remove(Canvas& canvas) {
   treesDirty_ = true;
 }
 
+void UISystem::AddHotkey(Button& button) {
+  RemoveHotkey(button);
+  hotkeys_.push_back(&button);
+}
+
+void UISystem::RemoveHotkey(Button& button) {
+  hotkeys_.erase(std::remove(hotkeys_.begin(), hotkeys_.end(), &button), hotkeys_.end());
+}
+
+bool UISystem::PressHotkey(const std::string& name) {
+  for (auto it = hotkeys_.rbegin(); it != hotkeys_.rend(); ++it) {
+    Button* b = *it;
+    if (b->hotkey != name || !b->IsInteractable()) continue;
+    Canvas* canvas = b->GetComponentInParent<Canvas>();
+    if (!canvas || !IsShown(*canvas)) continue;
+    return b->Press();
+  }
+  return false;
+}
+
+void UISystem::PollInput() {
+  if (hotkeys_.empty()) return;
+  const InputState& input = engine_.System<InputSystem>().State();
+  std::vector<std::string> down;
+  for (Button* b : hotkeys_) {
+    if (input.HasButton(b->hotkey) && input.GetButtonDown(b->hotkey) &&
+        std::find(down.begin(), down.end(), b->hotkey) == down.end()) {
+      down.push_back(b->hotkey);
+    }
+  }
+  // One press per key and frame: the handler of the first may show the button of the next.
+  for (const std::string& name : down) PressHotkey(name);
+}
+
 void UISystem::Render() {
   overlay_.clear();
   guiColor = Color::White();

@@ -75,6 +75,7 @@ class UISystem : public EngineSystem {
   static UISystem* Current();
 
   int Order() const override { return 500; }
+  void PollInput() override;  // hotkeys (after the input poll, before any component runs)
   void Render() override;  // the overlay of a new frame begins (before OnGUI)
   void GUI() override;     // lays out and publishes the frame
 
@@ -115,6 +116,11 @@ class UISystem : public EngineSystem {
   // ---- Canvases enter and leave with OnEnable and OnDisable ----
   void Add(Canvas& canvas);
   void Remove(Canvas& canvas);
+  // ---- Buttons with a hotkey enter and leave the same way ----
+  void AddHotkey(Button& button);
+  void RemoveHotkey(Button& button);
+  // Presses the shown, interactable button with this hotkey that appeared last.
+  bool PressHotkey(const std::string& name);
 
  private:
   struct Placement;
@@ -146,6 +152,8 @@ class UISystem : public EngineSystem {
   std::vector<CanvasTree> trees_;   // the root canvases among canvases_, in their order
   bool treesDirty_ = true;
   uint64_t treesVersion_ = 0;       // the engine's hierarchy version they were built at
+
+  std::vector<Button*> hotkeys_;  // in the order they appeared
   std::vector<GUICommand> overlay_;
   UIFrame frame_;
   int display_ = 0;

@@ -37,6 +37,10 @@ struct Widget : Behaviour {
   std::string said;
   void Take(int n) { received = n; }
   void Say(std::string s) { said = s; }
+  Transform* aimed = nullptr;
+  Widget* heard = nullptr;
+  void Aim(Transform* t) { aimed = t; }
+  void Hear(Widget* w) { heard = w; }
 };
 
 // A scene singleton that keeps the first copy across scene switches.
@@ -75,7 +79,9 @@ const auto widgetRegistration = Register<Widget>("Widget")
                                     .Field("group", &Widget::group)
                                     .Field("onClick", &Widget::onClick)
                                     .Method("Take", &Widget::Take)
-                                    .Method("Say", &Widget::Say);
+                                    .Method("Say", &Widget::Say)
+                                    .Method("Aim", &Widget::Aim)
+                                    .Method("Hear", &Widget::Hear);
 const auto keeperRegistration = Register<Keeper>("Keeper");
 
 class Scenes : public ::testing::Test {
@@ -166,6 +172,37 @@ TEST_F(Scenes, BindingWithoutComponentShowsAndHidesTheObject) {
   EXPECT_FALSE(hud->activeSelf());
 }
 
+// A binding's argument may name a scene object: the method gets its transform or the
+// component it asks for, and a prefab copy's binding points at the copy's own part.
+TEST_F(Scenes, ABindingArgumentCanBeASceneReference) {
+  dir.Write("prefabs/Stall.json", R"({"id": "root", "name": "Stall", "components": [{"type": "Widget",
+    "onClick": [{"target": "#root:Widget", "method": "Aim", "arg": "#root/Till"}]}], "children": [{"name": "Till"}]})");
+  dir.Write("s.json", R"({"objects": [
+    {"id": "civ", "name": "Civilian", "components": [{"type": "Widget"}], "children": [{"name": "Pocket"}]},
+    {"name": "Button", "components": [{"type": "Widget", "onClick": [
+      {"target": "#civ:Widget", "method": "Aim", "arg": "#civ/Pocket"},
+      {"target": "#civ:Widget", "method": "Hear", "arg": "#civ"}]}]},
+    {"prefab": "prefabs/Stall.json", "name": "Stall1"}]})");
+  SceneFile::Load(*engine, "s.json");
+  auto* civilian = GameObject::Find("Civilian")->GetComponent<Widget>();
+  GameObject::Find("Button")->GetComponent<Widget>()->onClick.Invoke();
+  EXPECT_EQ(civilian->aimed, &GameObject::Find("Civilian/Pocket")->transform());
+  EXPECT_EQ(civilian->heard, civilian);
+
+  auto prefab = Assets::Load<Prefab>("prefabs/Stall.json");
+  ASSERT_TRUE(prefab);
+  GameObject* copy = Instantiate(*prefab, {0, 0, 0}, mathf::Identity());
+  auto* stall = copy->GetComponent<Widget>();
+  stall->onClick.Invoke();
+  ASSERT_TRUE(stall->aimed);
+  EXPECT_EQ(stall->aimed->parent(), &copy->transform());
+
+  // The player's cash drop is bound this way from the city's scenes.
+  const MethodInfo* cash = Registry::Find("PlayerController")->FindMethod("InstantiateCash");
+  ASSERT_TRUE(cash);
+  EXPECT_EQ(cash->argIndex, 5u);
+}
+
 // A fragment adds a panel to a canvas another file owns; the panel keeps its local pose and
 // wakes with the scene.
 TEST_F(Scenes, TopLevelObjectPlacedUnderAnObjectOfAnotherFile) {
@@ -201,6 +238,12 @@ TEST_F(Scenes, BrokenFilesNameFileObjectAndField) {
       {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Widget",
           "onClick": [{"target": "#a:Widget", "method": "Take", "arg": "x"}]}]}]})",
        "b.json: A: Widget.onClick[0]: Widget.Take takes an int, the binding gives a text"},
+      {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Widget",
+          "onClick": [{"target": "#a:Widget", "method": "Aim", "arg": "Pocket"}]}]}]})",
+       "b.json: A: Widget.onClick[0]: Widget.Aim takes a scene reference \"#id\", the binding gives \"Pocket\""},
+      {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Widget",
+          "onClick": [{"target": "#a:Widget", "method": "Aim", "arg": "#ghost"}]}]}]})",
+       "b.json: A: Widget.onClick[0].arg: unknown reference \"#ghost\""},
       {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Widget",
           "onClick": [{"target": "#a:Widget", "method": "Fly"}]}]}]})",
        "b.json: A: Widget.onClick[0]: Widget has no bindable method \"Fly\""},

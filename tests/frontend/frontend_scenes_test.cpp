@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
@@ -94,6 +95,24 @@ TEST_F(FrontendScenes, TheMenuHasTheShopTheProfileAndTheBonusTheIssueAsksFor) {
   ASSERT_TRUE(profile);
   EXPECT_GE(profile->avatars.size(), 4u);
   EXPECT_EQ(profile->highlighters.size(), profile->avatars.size());
+}
+
+TEST_F(FrontendScenes, TheProfileDialogStillClicksOnceAProfileWasSaved) {
+  // A saved profile hides the profile's own object at start; the dialog's sound must not
+  // live there.
+  auto engine = GameEngine();
+  PlayerPrefs::SetInt("FirstTime", 1);
+  Load(*engine, "MainSelection");
+  engine->RunFrames(1);
+  ASSERT_FALSE(GameObject::Find("ProfileHint"));
+  const auto& audio = engine->System<AudioSystem>();
+  for (const char* path : {"Canvas/MainMenu/ProfileBadge", "Canvas/ProfileDialog/Avatars/Avatar2",
+                           "Canvas/ProfileDialog/Save"}) {
+    const int before = audio.Count(AudioEvent::Kind::OneShot, "gen:click");
+    ASSERT_TRUE(UI::ClickPath(*engine, path)) << path;
+    EXPECT_EQ(audio.Count(AudioEvent::Kind::OneShot, "gen:click"), before + 1) << path;
+    engine->RunFrames(1);
+  }
 }
 
 TEST_F(FrontendScenes, TheArenaShowsTheChosenCharacterAndLeadsBackToTheMenu) {

@@ -61,6 +61,15 @@ TEST_F(InputBridge, DeadZoneCutsStrictlyInsideTheRadiusAndReachesOneAtTheRim) {
       EXPECT_NEAR(glm::dot(glm::normalize(out), glm::normalize(c.stick)), 1, 1e-5f);
     }
   }
+  // With no dead zone (or a negative one) a stick at rest is still exactly zero, not NaN,
+  // and a deflected stick passes unchanged.
+  for (float radius : {0.0f, -0.5f}) {
+    bridge->deadzone = radius;
+    EXPECT_EQ(bridge->ApplyDeadzone({0, 0}), Vector2(0, 0)) << radius;
+    if (radius == 0) EXPECT_NEAR(bridge->ApplyDeadzone({0.3f, 0.4f}).y, 0.4f, 1e-6f);
+  }
+  bridge->deadzone = 0.25f;
+
   // Through a frame: the movement stick plus the direction buttons.
   Kit::SetAxis("Joystick Move X", 0.625f);
   Kit::SetButtonDown("Right");

@@ -7,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/scene_file.h"
+#include "engine/input/input_system.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -243,6 +244,48 @@ TEST(Click, LayoutAndPointerFollowTheTreeAsItChanges) {
   EXPECT_EQ(kinds(), std::vector<UIDrawKind>{UIDrawKind::Button}) << "a button without a picture is a plain box";
   tap();
   EXPECT_EQ(clicks, 3);
+}
+
+}  // namespace
+}  // namespace cc
+
+namespace cc {
+namespace {
+
+// A hotkey presses the button that carries it; with two shown, the one that appeared last
+// (the pause panel's Resume over the HUD's pause button) takes the key; a hidden or greyed
+// button never does.
+TEST(Click, AHotkeyPressesTheLatestShownButtonThatCarriesIt) {
+  test::TempDir dir;
+  dir.Write("input.json", R"({"axes": [], "buttons": [{"name": "Pause", "keys": ["P", "Escape"]}]})");
+  dir.Write("hud.json", R"({"objects": [
+    {"id": "ui", "name": "UI", "components": [{"type": "Receiver"}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "PauseButton", "components": [{"type": "Button", "hotkey": "Pause", "onClick": [
+        {"target": "#ui:Receiver", "method": "Take", "arg": 1}, {"target": "#panel", "method": "SetActive", "arg": true}]}]},
+      {"id": "panel", "name": "PausePanel", "active": false, "children": [
+        {"name": "Resume", "components": [{"type": "Button", "hotkey": "Pause", "onClick": [
+          {"target": "#ui:Receiver", "method": "Take", "arg": 2}, {"target": "#panel", "method": "SetActive", "arg": false}]}]}]}]}]})");
+  Engine engine(test::WithAssets(dir.path()));
+  SceneFile::Load(engine, "hud.json");
+  engine.RunFrames(1);
+  auto* receiver = GameObject::Find("UI")->GetComponent<test::Receiver>();
+  InputState& input = engine.System<InputSystem>().State();
+  auto tap = [&](KeyCode key) {
+    input.PressKey(key);
+    engine.RunFrames(1);
+    input.ReleaseKey(key);
+    engine.RunFrames(1);
+  };
+  tap(KeyCode::P);
+  EXPECT_EQ(receiver->taken, std::vector<int>{1});
+  tap(KeyCode::Escape);
+  EXPECT_EQ(receiver->taken, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(GameObject::Find("PausePanel"));
+
+  GameObject::Find("PauseButton")->GetComponent<Button>()->interactable = false;
+  tap(KeyCode::P);
+  EXPECT_EQ(receiver->taken, (std::vector<int>{1, 2}));
 }
 
 }  // namespace
