@@ -31,7 +31,7 @@ namespace cc {
 
 class InputState {
  public:
-  InputState() = default;
+  InputState() { RebuildRemap(); }
   explicit InputState(InputMap map) { SetMap(std::move(map)); }
 
   void SetMap(InputMap map);
