@@ -18,7 +18,8 @@
 namespace cc {
 namespace {
 
-constexpr int kQueryNodes = 4096;
+// A walk across the whole city opens tens of thousands of search nodes.
+constexpr int kQueryNodes = 65535;
 constexpr int kMaxPathPolys = 4096;
 constexpr int kMaxPathCorners = 2048;
 // Detour packs tile and polygon numbers into 22 bits of a reference; the rest is a change

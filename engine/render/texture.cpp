@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -126,10 +127,72 @@ std::shared_ptr<Texture> DecodeTexture(const std::string& path, const std::vecto
   return t;
 }
 
+namespace {
+
+// A number from a "key=value,key=value" list after the kind's name, or the fallback.
+int Setting(const std::string& name, const std::string& key, int fallback, int lo, int hi) {
+  const std::string tag = key + "=";
+  size_t at = name.find(tag);
+  if (at == std::string::npos || (at > 0 && name[at - 1] != ':' && name[at - 1] != ',')) return fallback;
+  int v = std::atoi(name.c_str() + at + tag.size());
+  return std::clamp(v, lo, hi);
+}
+
+// A building's face: floors of windows in bays, light walls between (the shape's colour tints
+// it), the ground floor taller and glazed like a shop front.
+std::shared_ptr<Texture> Facade(const std::string& name) {
+  const int floors = Setting(name, "floors", 4, 1, 40), bays = Setting(name, "bays", 4, 1, 16);
+  const int cell = 8, w = bays * cell, h = floors * cell;
+  auto t = std::make_shared<Texture>();
+  t->path = name;
+  t->width = w;
+  t->height = h;
+  t->pixels.resize(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int cx = x % cell, cy = y % cell, floor = floors - 1 - y / cell;
+      const bool glass = floor == 0 ? (cx >= 1 && cy >= 1 && cy <= 6) : (cx >= 2 && cx <= 5 && cy >= 2 && cy <= 5);
+      // Some windows lit, in a fixed pattern of the bay and floor.
+      const bool lit = ((x / cell) * 7 + floor * 3) % 5 == 0;
+      std::uint8_t* px = &t->pixels[(static_cast<size_t>(y) * w + x) * 4];
+      if (glass) {
+        px[0] = lit ? 230 : 70;
+        px[1] = lit ? 215 : 90;
+        px[2] = lit ? 160 : 115;
+      } else {
+        px[0] = px[1] = px[2] = 235;
+      }
+      px[3] = 255;
+    }
+  return t;
+}
+
+// A zebra crossing: white bars across a dark road.
+std::shared_ptr<Texture> Zebra(const std::string& name) {
+  const int w = 32, h = 8;
+  auto t = std::make_shared<Texture>();
+  t->path = name;
+  t->width = w;
+  t->height = h;
+  t->pixels.resize(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* px = &t->pixels[(static_cast<size_t>(y) * w + x) * 4];
+      const std::uint8_t v = (x / 2) % 2 == 0 ? 235 : 50;
+      px[0] = px[1] = px[2] = v;
+      px[3] = 255;
+    }
+  return t;
+}
+
+}  // namespace
+
 std::shared_ptr<Texture> GenerateTexture(const std::string& name) {
   if (name.rfind("gen:", 0) != 0 || name.size() == 4) return nullptr;
   if (name == "gen:white") return Filled(name, 4, 255, 255, 255, false);
   if (name == "gen:disc") return Filled(name, 32, 255, 255, 255, true);
+  if (name.rfind("gen:facade:", 0) == 0) return Facade(name);
+  if (name == "gen:zebra") return Zebra(name);
   // Any other name: a tile in a colour of its own (FNV-1a of the name), bright enough to
   // tell apart on a dark menu.
   std::uint32_t hash = 2166136261u;

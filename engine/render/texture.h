@@ -2,8 +2,9 @@
 // Pictures: textures drawn on shapes, sprites shown by UI images, pictures drawn by the
 // immediate overlay. A scene field of type std::shared_ptr<Texture> names either an image
 // file under assets/ (PNG, JPEG, BMP, TGA or PNM: "ui/avatar1.png") or a generated
-// placeholder ("gen:white", "gen:disc", or "gen:<any name>", a flat tile whose colour
-// follows the name, so that content can name its pictures before they are drawn).
+// picture ("gen:white", "gen:disc", "gen:zebra" (crossing bars), "gen:facade:floors=6,bays=4"
+// (a building's windows), or "gen:<any name>", a flat tile whose colour follows the name, so
+// that content can name its pictures before they are drawn).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -141,19 +141,23 @@ class DetectorInTheCity : public ::testing::Test {
     GameManager::instance->activePlayer = car;
     car->AddComponent<TagDetector>();
     body = car->GetComponent<Rigidbody>();
+    // Everything happens on the open plaza round the car's parking spot.
+    origin = car->transform().position() - Vector3(40, 0.8f, 40);
+    origin.y = 0.15f;  // the plaza's paving
   }
+  Vector3 origin{0};
   GameObject* Place(const char* name, const std::string& tag, int layer, Vector3 at, bool trigger) {
     GameObject* o = engine.CreateObject(name);
     o->tag = tag;
     o->layer = layer;
-    o->transform().SetPosition(at);
+    o->transform().SetPosition(origin + at);
     auto* box = o->AddComponent<BoxCollider>();
     box->size = {3, 2, 1};
     box->isTrigger = trigger;
     return o;
   }
   void DriveInto(Vector3 at) {
-    body->SetPosition(at + Vector3(0, 0, -4));
+    body->SetPosition(origin + at + Vector3(0, 0, -4));
     body->SetVelocity({0, 0, 8});
     engine.RunSeconds(1);
   }

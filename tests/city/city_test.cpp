@@ -1,0 +1,222 @@
+// The generated city: the generator's output and its refusals, the street network it
+// plans, and the city as the game loads it (ground under the roads, the walkable surface
+// across the whole city, the sea).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/time.h"
+#include "engine/nav/navigation_system.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "missions/game_manager.h"
+#include "tools/citygen/city_plan.h"
+#include "tools/citygen/city_scene.h"
+
+namespace cc::city {
+namespace {
+
+const std::filesystem::path kSource = CITYCALL_SOURCE_DIR;
+
+std::string Read(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Plan CityPlan() {
+  Layout layout;
+  std::string error;
+  EXPECT_TRUE(ReadLayout(nlohmann::json::parse(Read(kSource / "tools/citygen/layout.json")), layout, error)) << error;
+  Plan plan;
+  EXPECT_TRUE(MakePlan(layout, plan, error)) << error;
+  return plan;
+}
+
+TEST(CityGenerator, SameLayoutSameBytesAndTheCommittedFragmentsAreItsOutput) {
+  const std::string layout = Read(kSource / "tools/citygen/layout.json");
+  std::string city1, roads1, city2, roads2, error;
+  ASSERT_TRUE(Generate(layout, city1, roads1, error)) << error;
+  ASSERT_TRUE(Generate(layout, city2, roads2, error)) << error;
+  EXPECT_TRUE(city1 == city2 && roads1 == roads2) << "two runs, same bytes";
+  EXPECT_TRUE(city1 == Read(kSource / "assets/scenes/gameplay/city.json"))
+      << "assets/scenes/gameplay/city.json is not what the generator writes: run build/tools/citygen";
+  EXPECT_TRUE(roads1 == Read(kSource / "assets/scenes/gameplay/city_roads.json"))
+      << "assets/scenes/gameplay/city_roads.json is not what the generator writes: run build/tools/citygen";
+
+  nlohmann::json other = nlohmann::json::parse(layout);
+  other["seed"] = 7;
+  std::string city3, roads3;
+  ASSERT_TRUE(Generate(other.dump(), city3, roads3, error)) << error;
+  EXPECT_NE(city3, city1) << "another seed, another city";
+}
+
+TEST(CityGenerator, RefusesALayoutItCannotHonourNamingTheLandmark) {
+  const nlohmann::json base = nlohmann::json::parse(Read(kSource / "tools/citygen/layout.json"));
+  struct Case {
+    const char* change;  // a landmark of the layout, changed
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"name": "Lighthouse", "id": "lighthouse", "position": [0, 640], "size": [10, 10], "height": 30})",
+       "landmark \"Lighthouse\" lies in the sea (north of the quay at z = 600)"},
+      {R"({"name": "Second Bank", "id": "bank2", "position": [-50, 85], "size": [20, 20], "height": 10})",
+       "landmarks \"Bank\" and \"Second Bank\" overlap"},
+      {R"({"name": "Kiosk", "id": "kiosk", "position": [40, -100], "size": [6, 6], "height": 3})",
+       "landmark \"Kiosk\" stands in the plaza"},
+      {R"({"name": "Far Barn", "id": "barn", "position": [900, 0], "size": [20, 20], "height": 8})",
+       "landmark \"Far Barn\" lies outside the land"},
+      {R"({"name": "Long Mall", "id": "mall", "position": [-300, 200], "size": [30, 20], "height": 8, "look": "mall"})",
+       "landmark \"Long Mall\": look: unknown look \"mall\""},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json layout = base;
+    layout["landmarks"].push_back(nlohmann::json::parse(c.change));
+    std::string city, roads, error;
+    EXPECT_FALSE(Generate(layout.dump(), city, roads, error)) << c.change;
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+double SegmentDistance(P2 p, P2 a, P2 b) {
+  const double dx = b.x - a.x, dz = b.z - a.z, len2 = dx * dx + dz * dz;
+  const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / len2, 0.0, 1.0) : 0;
+  return std::hypot(p.x - (a.x + dx * t), p.z - (a.z + dz * t));
+}
+
+TEST(CityPlan, EveryRoadRunsFromJunctionToJunctionWithNodesCloseEnough) {
+  const Plan plan = CityPlan();
+  ASSERT_GT(plan.roads.size(), 100u);
+  int twoWay = 0, oneWay = 0, lit = 0;
+  for (const Road& r : plan.roads) {
+    ASSERT_GE(r.fromJunction, 0);
+    ASSERT_GE(r.toJunction, 0);
+    EXPECT_NE(r.fromJunction, r.toJunction);
+    ASSERT_GE(r.nodes.size(), 2u) << "road " << r.index << ": its far end must read as a number above 1";
+    for (size_t i = 0; i + 1 < r.nodes.size(); ++i)
+      EXPECT_LE(std::hypot(r.nodes[i + 1].x - r.nodes[i].x, r.nodes[i + 1].z - r.nodes[i].z), 25) << "road " << r.index;
+    const Junction& from = plan.junctions[static_cast<size_t>(r.fromJunction)];
+    const Junction& to = plan.junctions[static_cast<size_t>(r.toJunction)];
+    EXPECT_EQ(from.road[r.fromSide], r.index - 1);
+    EXPECT_EQ(to.road[r.toSide], r.index - 1);
+    EXPECT_LE(std::hypot(r.nodes.front().x - from.at.x, r.nodes.front().z - from.at.z), 25);
+    EXPECT_LE(std::hypot(r.nodes.back().x - to.at.x, r.nodes.back().z - to.at.z), 25);
+    (r.oneWay ? oneWay : twoWay)++;
+  }
+  for (const Junction& j : plan.junctions) {
+    EXPECT_TRUE(j.Ends() == 3 || j.Ends() == 4) << "junction " << j.index << " has " << j.Ends() << " ends";
+    lit += j.lights;
+  }
+  EXPECT_GT(oneWay, 10);
+  EXPECT_GT(twoWay, 10);
+  const double share = static_cast<double>(lit) / static_cast<double>(plan.junctions.size());
+  EXPECT_TRUE(share > 0.35 && share < 0.65) << "about half the junctions run lights: " << share;
+}
+
+TEST(CityPlan, NoBuildingStandsOnARoadAndBlocksKeepTheirSizes) {
+  const Plan plan = CityPlan();
+  for (const Building& b : plan.buildings) {
+    for (const Road& r : plan.roads) {
+      for (size_t i = 0; i + 1 < r.points.size(); ++i) {
+        // The nearest point of the footprint to the road's centre line stays off the carriageway.
+        const P2 a = r.points[i], c = r.points[i + 1];
+        const P2 probe{std::clamp((a.x + c.x) / 2, b.foot.x0, b.foot.x1), std::clamp((a.z + c.z) / 2, b.foot.z0, b.foot.z1)};
+        const double corner[4][2] = {{b.foot.x0, b.foot.z0}, {b.foot.x1, b.foot.z0}, {b.foot.x0, b.foot.z1}, {b.foot.x1, b.foot.z1}};
+        double nearest = SegmentDistance(probe, a, c);
+        for (auto& k : corner) nearest = std::min(nearest, SegmentDistance({k[0], k[1]}, a, c));
+        const bool crosses = a.x == c.x ? (a.x > b.foot.x0 && a.x < b.foot.x1 && std::max(a.z, c.z) > b.foot.z0 &&
+                                           std::min(a.z, c.z) < b.foot.z1)
+                                        : (a.z > b.foot.z0 && a.z < b.foot.z1 && std::max(a.x, c.x) > b.foot.x0 &&
+                                           std::min(a.x, c.x) < b.foot.x1);
+        ASSERT_FALSE(crosses) << b.name << " stands on road " << r.index;
+        ASSERT_GT(nearest, r.width / 2) << b.name << " reaches onto road " << r.index;
+      }
+    }
+  }
+  const Box2& land = plan.layout.land;
+  EXPECT_GE(land.Width(), 1200);
+  EXPECT_GE(land.Depth(), 1200);
+  int blocks = 0, inRange = 0;
+  for (const Block& b : plan.blocks) {
+    if (b.kind != GroundKind::Block) continue;
+    ++blocks;
+    const double w = b.area.Width() + 10, d = b.area.Depth() + 10;  // centre line to centre line
+    inRange += std::min(w, d) >= 50 && std::max(w, d) <= 160;
+  }
+  EXPECT_GT(inRange, blocks * 8 / 10) << "most blocks are about 60 to 140 m";
+}
+
+// The city as the game loads it.
+class LoadedCity : public ::testing::Test {
+ protected:
+  std::unique_ptr<Engine> engine;
+  void SetUp() override {
+    SetLogToStderr(false);
+    EngineOptions options;
+    options.assetsDir = kSource / "assets";
+    engine = std::make_unique<Engine>(options);
+    std::string error;
+    ASSERT_TRUE(engine->ReadBuildList("build.json", error)) << error;
+    ASSERT_TRUE(engine->LoadSceneNow(*engine->FindScene("GamePlay"), error)) << error;
+    engine->RunFrames(2);
+  }
+  void TearDown() override {
+    engine.reset();
+    SetLogToStderr(true);
+  }
+};
+
+TEST_F(LoadedCity, GroundUnderEveryRoadNodeAndTheWalkableSurfaceSpansTheCity) {
+  const Plan plan = CityPlan();
+  int checked = 0;
+  for (const Road& r : plan.roads)
+    for (const P2& n : r.nodes) {
+      RaycastHit hit;
+      ASSERT_TRUE(Physics::Raycast(Vector3(n.x, 0.5, n.z), Vector3(0, -1, 0), hit, 5)) << "road " << r.index;
+      EXPECT_NEAR(hit.point.y, 0, 0.05) << "road " << r.index << " lies on the road surface";
+      ++checked;
+    }
+  EXPECT_GT(checked, 1000);
+
+  // From the sidewalk at the south-west corner to the quay at the north-east.
+  NavMeshHit a, b;
+  const Box2& land = plan.layout.land;
+  ASSERT_TRUE(NavMesh::SamplePosition(Vector3(land.x0 + 8, 0.2, land.z0 + 8), a, 5, NavMesh::AllAreas));
+  ASSERT_TRUE(NavMesh::SamplePosition(Vector3(land.x1 - 30, 0.2, land.z1 - 10), b, 5, NavMesh::AllAreas));
+  NavMeshPath path;
+  ASSERT_TRUE(NavMesh::CalculatePath(a.position, b.position, NavMesh::AllAreas, path));
+  EXPECT_EQ(path.status, NavPathStatus::Complete);
+  EXPECT_GT(path.Length(), 1500) << "the walk goes round the blocks";
+  // Across the middle too: from a block's sidewalk through crossings to the park.
+  NavMeshHit c, d;
+  ASSERT_TRUE(NavMesh::SamplePosition(Vector3(plan.start.x, 0.2, plan.start.z), c, 3, NavMesh::AllAreas));
+  ASSERT_TRUE(NavMesh::SamplePosition(Vector3(plan.layout.park.x, 0.2, plan.layout.park.z), d, 5, NavMesh::AllAreas));
+  ASSERT_TRUE(NavMesh::CalculatePath(c.position, d.position, NavMesh::AllAreas, path));
+  EXPECT_EQ(path.status, NavPathStatus::Complete);
+}
+
+TEST_F(LoadedCity, ACarDrivenIntoTheSeaStartsTheLevelOver) {
+  const Plan plan = CityPlan();
+  GameObject* car = GameObject::Find("ParkedCar");
+  ASSERT_TRUE(car);
+  Ref<GameObject> before = car;
+  auto* body = car->GetComponent<Rigidbody>();
+  // At the end of the quay, going north at speed.
+  body->SetPosition(Vector3(0, 0.8f, plan.layout.quay - 3));
+  body->SetVelocity(Vector3(0, 0, 15));
+  engine->RunSeconds(3);
+  EXPECT_FALSE(before) << "the level was loaded again";
+  GameObject* again = GameObject::Find("ParkedCar");
+  ASSERT_TRUE(again);
+  EXPECT_LT(again->transform().position().z, plan.layout.quay - 100) << "the new car waits at the start";
+}
+
+}  // namespace
+}  // namespace cc::city
