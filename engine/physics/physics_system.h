@@ -46,6 +46,9 @@ class PhysicsSystem : public EngineSystem {
   // or a velocity given right after changing them uses them.
   void Refresh(Rigidbody& body);
 
+  // The enabled rigid bodies of active objects.
+  const std::vector<Rigidbody*>& bodies() const { return bodies_; }
+
   // Membership, from the components' OnEnable / OnDisable.
   void Join(Rigidbody& body);
   void Leave(Rigidbody& body);

@@ -15,7 +15,7 @@
 #include "engine/nav/navigation_system.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
-#include "missions/game_manager.h"
+#include "engine/physics/collider.h"
 #include "tools/citygen/city_plan.h"
 #include "tools/citygen/city_scene.h"
 
@@ -216,6 +216,32 @@ TEST_F(LoadedCity, ACarDrivenIntoTheSeaStartsTheLevelOver) {
   GameObject* again = GameObject::Find("ParkedCar");
   ASSERT_TRUE(again);
   EXPECT_LT(again->transform().position().z, plan.layout.quay - 100) << "the new car waits at the start";
+}
+
+TEST_F(LoadedCity, ABodyFallenBelowTheWorldIsPutBackOnTheStreet) {
+  // A car that went through the ground comes back on the street, upright and at rest.
+  GameObject* car = GameObject::Find("ParkedCar");
+  ASSERT_TRUE(car);
+  auto* body = car->GetComponent<Rigidbody>();
+  body->SetPosition(Vector3(-200, -40, 100));
+  body->SetRotation(mathf::Euler(Vector3(80, 30, 0)));
+  body->SetVelocity(Vector3(0, -110, 0));  // 400 km/h
+  engine->RunSeconds(0.5f);
+  const Vector3 back = car->transform().position();
+  EXPECT_GT(back.y, 0.2f) << "above the street";
+  EXPECT_LT(mathf::Distance(Vector3(back.x, 0, back.z), Vector3(-200, 0, 100)), 120) << "near where it was lost";
+  EXPECT_LT(mathf::Angle(car->transform().up(), Vector3(0, 1, 0)), 15) << "on its wheels";
+
+  // Anything else is put on the nearest walkable point.
+  GameObject* crate = engine->CreateObject("Crate");
+  crate->AddComponent<BoxCollider>();
+  auto* crateBody = crate->AddComponent<Rigidbody>();
+  crateBody->SetPosition(Vector3(300, -30, -300));
+  engine->RunFrames(3);
+  NavMeshHit hit;
+  ASSERT_TRUE(NavMesh::SamplePosition(crate->transform().position(), hit, 2, NavMesh::AllAreas))
+      << "the crate stands on the walkable surface";
+  EXPECT_LT(mathf::Distance(Vector3(hit.position.x, 0, hit.position.z), Vector3(300, 0, -300)), 80);
 }
 
 }  // namespace

@@ -613,6 +613,18 @@ struct Planner {
           plan.props.push_back({PropKind::Bench, {Round(x), Round(L.plaza.z0 + 15 + i * (L.plaza.Depth() - 30) / 7)}, 90});
       }
     }
+    // A hydrant by the kerb of about every third block.
+    for (const Block& b : plan.blocks) {
+      if (b.kind != GroundKind::Block || !rng.Chance(0.35)) continue;
+      Box2 k = b.area.Grown(-0.7);
+      const int side = rng.Int(0, 3);
+      const double t = rng.Range(0.3, 0.7);
+      P2 p = side == 0   ? P2{k.x0 + k.Width() * t, k.z0}
+             : side == 1 ? P2{k.x1, k.z0 + k.Depth() * t}
+             : side == 2 ? P2{k.x0 + k.Width() * t, k.z1}
+                         : P2{k.x0, k.z0 + k.Depth() * t};
+      plan.props.push_back({PropKind::Hydrant, {Round(p.x), Round(p.z)}, 0});
+    }
     // Health pickups and the gunmen's patrol points on sidewalks across the city.
     std::vector<const Block*> streets;
     for (const Block& b : plan.blocks)

@@ -281,6 +281,9 @@ J PropObject(const Prop& p, int n) {
       break;
     }
     case PropKind::Hydrant:
+      o["prefab"] = "prefabs/props/hydrant.json";
+      o["name"] = "Hydrant" + std::to_string(n);
+      o["position"] = V(p.at.x, kKerb, p.at.z);
       break;
   }
   return o;
@@ -391,7 +394,8 @@ J CityFragment(const Plan& plan) {
   J city = Object("City");
   city["id"] = "city";
   city["components"] = J::array({J{{"type", "NavMeshBuildSettings"}, {"agentRadius", 0.4}, {"agentHeight", 1.8},
-                                   {"agentClimb", 0.4}, {"voxelSize", 0.5}, {"tileSize", 64}}});
+                                   {"agentClimb", 0.4}, {"voxelSize", 0.5}, {"tileSize", 64}},
+                                 J{{"type", "WorldFloor"}, {"fallback", "#startSpot"}}});
   J ground = J::array({Ground(plan)});
   int n = 0;
   for (const Block& b : plan.blocks) ground.push_back(BlockObject(b, ++n));
@@ -400,7 +404,7 @@ J CityFragment(const Plan& plan) {
   J props = J::array();
   n = 0;
   for (const Prop& p : plan.props)
-    if (p.kind != PropKind::WayPoint && p.kind != PropKind::Hydrant) props.push_back(PropObject(p, ++n));
+    if (p.kind != PropKind::WayPoint) props.push_back(PropObject(p, ++n));
   J spots = J::array();
   for (const Spot& s : plan.spots) {
     J o = Object(s.landmark + "Spot");
