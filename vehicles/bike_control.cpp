@@ -144,15 +144,11 @@ drivetrain::DriveSettings BikeControl::DriveSettings() const {
 }
 
 void BikeControl::ShiftUp() {
-  drivetrain::DriveState s = drivetrain::StateOf(*this);
-  drivetrain::ShiftUp(s.gearbox, DriveSettings().gearbox, Time::timeSinceLevelLoad());
-  drivetrain::Keep(*this, s);
+  drivetrain::Change(*this, drivetrain::Shift::Up, DriveSettings().gearbox, Time::timeSinceLevelLoad());
 }
 
 void BikeControl::ShiftDown() {
-  drivetrain::DriveState s = drivetrain::StateOf(*this);
-  drivetrain::ShiftDown(s.gearbox, DriveSettings().gearbox, Time::timeSinceLevelLoad());
-  drivetrain::Keep(*this, s);
+  drivetrain::Change(*this, drivetrain::Shift::Down, DriveSettings().gearbox, Time::timeSinceLevelLoad());
 }
 
 float BikeControl::NextMotorRPM(float wheelRpm) const {
@@ -230,12 +226,7 @@ void BikeControl::FixedUpdate() {
       (!GameControl::manager || GameControl::manager->controlMode == ControlMode::simple))
     in = drivetrain::Controls{};
 
-  const float now = Time::timeSinceLevelLoad();
-  switch (drivetrain::AutomaticShift(s, ds.gearbox)) {
-    case drivetrain::Shift::Up: drivetrain::ShiftUp(s.gearbox, ds.gearbox, now); break;
-    case drivetrain::Shift::Down: drivetrain::ShiftDown(s.gearbox, ds.gearbox, now); break;
-    case drivetrain::Shift::None: break;
-  }
+  drivetrain::Change(s.gearbox, drivetrain::AutomaticShift(s, ds.gearbox), ds.gearbox, Time::timeSinceLevelLoad());
 
   // Reversing: unlike the car, a bike once reversing keeps inverting the pull past the limit.
   if (s.speed < 1) Backward = true;

@@ -66,6 +66,15 @@ bool ShiftDown(GearboxState& gearbox, const GearboxSettings& settings, float now
   return true;
 }
 
+bool Change(GearboxState& gearbox, Shift shift, const GearboxSettings& settings, float now) {
+  switch (shift) {
+    case Shift::Up: return ShiftUp(gearbox, settings, now);
+    case Shift::Down: return ShiftDown(gearbox, settings, now);
+    case Shift::None: break;
+  }
+  return false;
+}
+
 Shift AutomaticShift(const DriveState& s, const GearboxSettings& settings) {
   if (!settings.automatic) return Shift::None;
   const int gear = s.gearbox.currentGear;

@@ -137,6 +137,17 @@ bool ShiftDown(GearboxState& gearbox, const GearboxSettings& settings, float now
 // forward in reverse goes to first below 5.
 enum class Shift { None, Up, Down };
 Shift AutomaticShift(const DriveState& state, const GearboxSettings& settings);
+// ShiftUp or ShiftDown as `shift` says; None changes nothing. True when the gear changed.
+bool Change(GearboxState& gearbox, Shift shift, const GearboxSettings& settings, float now);
+
+// A drive model's own ShiftUp and ShiftDown (the HUD's buttons and scenes call them): the
+// change on its fields.
+template <class C>
+void Change(C& c, Shift shift, const GearboxSettings& settings, float now) {
+  DriveState s = StateOf(c);
+  Change(s.gearbox, shift, settings, now);
+  Keep(c, s);
+}
 
 // ---- engine ----
 

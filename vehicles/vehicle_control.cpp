@@ -237,15 +237,11 @@ drivetrain::DriveSettings VehicleControl::DriveSettings() const {
 }
 
 void VehicleControl::ShiftUp() {
-  drivetrain::DriveState s = drivetrain::StateOf(*this);
-  drivetrain::ShiftUp(s.gearbox, DriveSettings().gearbox, Time::timeSinceLevelLoad());
-  drivetrain::Keep(*this, s);
+  drivetrain::Change(*this, drivetrain::Shift::Up, DriveSettings().gearbox, Time::timeSinceLevelLoad());
 }
 
 void VehicleControl::ShiftDown() {
-  drivetrain::DriveState s = drivetrain::StateOf(*this);
-  drivetrain::ShiftDown(s.gearbox, DriveSettings().gearbox, Time::timeSinceLevelLoad());
-  drivetrain::Keep(*this, s);
+  drivetrain::Change(*this, drivetrain::Shift::Down, DriveSettings().gearbox, Time::timeSinceLevelLoad());
 }
 
 float VehicleControl::NextMotorRPM(float wheelRpm) const {
@@ -300,12 +296,7 @@ void VehicleControl::FixedUpdate() {
     cs.carSteer->SetLocalEulerAngles(Vector3(steerCurAngle.x, steerCurAngle.y, steerCurAngle.z + in.steer * -120));
 
   // 4. Automatic gearbox.
-  const float now = Time::timeSinceLevelLoad();
-  switch (drivetrain::AutomaticShift(s, ds.gearbox)) {
-    case drivetrain::Shift::Up: drivetrain::ShiftUp(s.gearbox, ds.gearbox, now); break;
-    case drivetrain::Shift::Down: drivetrain::ShiftDown(s.gearbox, ds.gearbox, now); break;
-    case drivetrain::Shift::None: break;
-  }
+  drivetrain::Change(s.gearbox, drivetrain::AutomaticShift(s, ds.gearbox), ds.gearbox, Time::timeSinceLevelLoad());
 
   // 5. Reversing: in reverse, pulling back drives and pushing forward brakes.
   if (s.speed < 1) Backward = true;

@@ -181,6 +181,7 @@ struct Fields {
   float motorRPM = 2100, wantedRPM = 1800, curTorque = 150, powerShift = 42;
   bool shifmotor = true;
   float slip = 1.25f, w_rotate = 33, speed = 61;
+  bool operator==(const Fields&) const = default;
 };
 
 TEST(Drivetrain, AStepsRecordHoldsTheDriveModelsFieldsAndPutsThemBack) {
@@ -188,6 +189,8 @@ TEST(Drivetrain, AStepsRecordHoldsTheDriveModelsFieldsAndPutsThemBack) {
   const DriveState s = StateOf(f);
   EXPECT_EQ(s.controls.accel, 0.25f);
   EXPECT_EQ(s.controls.steer, -0.5f);
+  EXPECT_TRUE(s.controls.brake && s.controls.shift);
+  EXPECT_FALSE(s.gearbox.neutral);
   EXPECT_EQ(s.gearbox.currentGear, 3);
   EXPECT_EQ(s.gearbox.shiftDelay, 4);
   EXPECT_EQ(s.gearbox.shiftTime, 1.5f);
@@ -202,23 +205,7 @@ TEST(Drivetrain, AStepsRecordHoldsTheDriveModelsFieldsAndPutsThemBack) {
 
   Fields back{0, 0, false, false, 0, true, 0, 0, 0, 0, 0, 0, false, 0, 0, 0};
   Keep(back, s);
-  const DriveState again = StateOf(back);
-  EXPECT_EQ(again.controls.brake, true);
-  EXPECT_EQ(again.controls.shift, true);
-  EXPECT_EQ(again.gearbox.neutral, false);
-  EXPECT_EQ(back.accel, f.accel);
-  EXPECT_EQ(back.steer, f.steer);
-  EXPECT_EQ(back.currentGear, f.currentGear);
-  EXPECT_EQ(back.shiftDelay, f.shiftDelay);
-  EXPECT_EQ(back.shiftTime, f.shiftTime);
-  EXPECT_EQ(back.motorRPM, f.motorRPM);
-  EXPECT_EQ(back.wantedRPM, f.wantedRPM);
-  EXPECT_EQ(back.curTorque, f.curTorque);
-  EXPECT_EQ(back.powerShift, f.powerShift);
-  EXPECT_EQ(back.shifmotor, f.shifmotor);
-  EXPECT_EQ(back.slip, f.slip);
-  EXPECT_EQ(back.w_rotate, f.w_rotate);
-  EXPECT_EQ(back.speed, f.speed);
+  EXPECT_TRUE(back == f);
 }
 
 }  // namespace
