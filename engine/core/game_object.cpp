@@ -1,6 +1,7 @@
 #include "engine/core/game_object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cxxabi.h>
 
 #include "engine/core/engine.h"
@@ -346,6 +347,11 @@ uint64_t Transform::version() const {
 }
 
 // ---- type names ----
+
+int detail::NextCastSlot() {
+  static std::atomic<int> next{0};
+  return next++;
+}
 
 std::string detail::CppTypeName(const std::type_info& info) {
   int status = 0;

@@ -11,6 +11,12 @@ namespace cc {
 
 struct ComponentType;
 
+namespace detail {
+// c as a T, or null: dynamic_cast, asked once per component class and remembered.
+template <class T>
+T* As(Component* c);
+}  // namespace detail
+
 class GameObject final : public Object {
  public:
   // Objects are made by the engine: Engine::CreateObject, Instantiate, or a scene file.
@@ -39,14 +45,14 @@ class GameObject final : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
+      if (auto* t = detail::As<T>(c.get()); t && !c->destroying_) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
+      if (auto* t = detail::As<T>(c.get()); t && !c->destroying_) out.push_back(t);
     return out;
   }
   template <class T>
@@ -85,6 +91,35 @@ class GameObject final : public Object {
 #include "engine/core/registry_types.h"
 
 namespace cc {
+
+namespace detail {
+int NextCastSlot();
+// Each class asked for through GetComponent gets a slot in every ComponentType's isA table.
+template <class T>
+int CastSlot() {
+  static const int slot = NextCastSlot();
+  return slot;
+}
+
+// Every component of one class gives the same answer to "is it a T?", so dynamic_cast (and
+// the type-name comparisons it makes) runs once per pair of classes instead of at every
+// GetComponent. Beyond the table's slots it is asked every time.
+template <class T>
+T* As(Component* c) {
+  if constexpr (std::is_base_of_v<Component, T>) {
+    const int slot = CastSlot<T>();
+    if (slot < static_cast<int>(c->Type().isA.size())) {
+      std::atomic_ref<std::int8_t> known(c->Type().isA[static_cast<size_t>(slot)]);
+      const std::int8_t is = known.load(std::memory_order_relaxed);
+      if (is >= 0) return is ? static_cast<T*>(c) : nullptr;
+      T* t = dynamic_cast<T*>(c);
+      known.store(t ? 1 : 0, std::memory_order_relaxed);
+      return t;
+    }
+  }
+  return dynamic_cast<T*>(c);
+}
+}  // namespace detail
 
 template <class T>
 T* GameObject::AddComponent() {

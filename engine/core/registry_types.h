@@ -1,4 +1,7 @@
 #pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
 // What the engine knows of each component class: its name, which callbacks it overrides,
 // how to make one, and (when registered) its scene fields and bindable methods.
 #include <cstdint>
@@ -46,6 +49,15 @@ struct ComponentType {
   std::vector<MethodInfo> methods;
   bool isBehaviour = false;
   bool registered = false;
+  // What GetComponent<T> learned of this class: isA[detail::CastSlot<T>()] is 1 when it is
+  // a T, 0 when not, -1 until asked.
+  mutable std::array<std::int8_t, 256> isA = MakeUnknown();
+
+  static std::array<std::int8_t, 256> MakeUnknown() {
+    std::array<std::int8_t, 256> a;
+    a.fill(-1);
+    return a;
+  }
 
   const FieldInfo* FindField(std::string_view n) const;
   const MethodInfo* FindMethod(std::string_view n) const;

@@ -226,6 +226,32 @@ TEST_F(Lifecycle, FindAndComponentsInChildren) {
   EXPECT_EQ(button->transform().Path(), "Canvas/PausePanel/Resume");
 }
 
+// A family of classes for GetComponent: a loud recorder is a recorder; a quiet one is not.
+class LoudRecorder : public Recorder {};
+
+TEST(GetComponent, FindsTheFirstComponentOfTheClassOrDerivedFromItEveryTime) {
+  Engine engine;
+  GameObject* a = engine.CreateObject("A");
+  GameObject* b = engine.CreateObject("B");
+  Quiet* quiet = a->AddComponent<Quiet>();
+  LoudRecorder* loud = a->AddComponent<LoudRecorder>();
+  Recorder* plain = a->AddComponent<Recorder>();
+  Recorder* onB = b->AddComponent<Recorder>();
+  // Asked twice: the second answer comes from what the first one learned of each class.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(a->GetComponent<Recorder>(), loud) << "the first one that is a Recorder";
+    EXPECT_EQ(a->GetComponent<LoudRecorder>(), loud);
+    EXPECT_EQ(a->GetComponent<Quiet>(), quiet);
+    EXPECT_EQ(a->GetComponent<Behaviour>(), loud) << "a Quiet is a Component, not a Behaviour";
+    EXPECT_EQ(a->GetComponents<Recorder>(), (std::vector<Recorder*>{loud, plain}));
+    EXPECT_EQ(b->GetComponent<Recorder>(), onB);
+    EXPECT_EQ(b->GetComponent<LoudRecorder>(), nullptr);
+    EXPECT_EQ(b->GetComponent<Quiet>(), nullptr);
+    EXPECT_EQ(a->GetComponent<Transform>(), &a->transform());
+  }
+}
+
 TEST(Frame, QuietComponentsAreNotVisited) {
   Engine engine;
   GameObject* go = engine.CreateObject("A");
