@@ -18,7 +18,7 @@
 #include "engine/physics/physics.h"
 #include "locomotion/third_person_character.h"
 #include "traffic/ai_contoller.h"
-#include "vehicles/ai_vehicle.h"
+#include "traffic/ai_vehicle.h"
 
 namespace {
 

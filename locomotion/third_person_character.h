@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/mathf.h"
+#include "traffic/character_mover.h"
 
 namespace cc {
 
@@ -18,7 +19,7 @@ class AudioSource;
 class CapsuleCollider;
 class Rigidbody;
 
-class ThirdPersonCharacter : public Behaviour {
+class ThirdPersonCharacter : public CharacterMover {
  public:
   float m_MovingTurnSpeed = 360;      // degrees a second at full forward speed
   float m_StationaryTurnSpeed = 180;  // degrees a second standing
@@ -48,7 +49,7 @@ class ThirdPersonCharacter : public Behaviour {
   void OnAnimatorMove() override;
 
   // One locomotion step: `move` is a world direction whose length (up to 1) is the speed.
-  void Move(Vector3 move, bool crouch, bool jump);
+  void Move(Vector3 move, bool crouch, bool jump) override;
 
  private:
   void CheckGroundStatus();

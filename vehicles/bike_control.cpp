@@ -11,7 +11,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/light.h"
 #include "engine/render/particle_system.h"
-#include "vehicles/ai_vehicle.h"
+#include "traffic/ai_vehicle.h"
 #include "vehicles/game_control.h"
 
 namespace cc {

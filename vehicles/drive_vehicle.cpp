@@ -14,7 +14,7 @@
 #include "locomotion/third_person_character.h"
 #include "player/third_person_user_control.h"
 #include "traffic/ai_contoller.h"
-#include "vehicles/ai_vehicle.h"
+#include "traffic/ai_vehicle.h"
 #include "vehicles/bike_control.h"
 #include "vehicles/game_control.h"
 #include "vehicles/vehicle_components.h"

@@ -6,7 +6,7 @@
 #include "engine/core/mathf.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
-#include "vehicles/ai_vehicle.h"
+#include "traffic/ai_vehicle.h"
 #include "vehicles/game_control.h"
 
 namespace cc::drivetrain {

@@ -10,7 +10,7 @@
 #include "gametypes/game_manager_base.h"
 #include "player/player_controller.h"
 #include "traffic/ai_contoller.h"
-#include "vehicles/ai_vehicle.h"
+#include "traffic/ai_vehicle.h"
 #include "vehicles/drive_vehicle.h"
 
 namespace cc {

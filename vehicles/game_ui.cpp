@@ -11,7 +11,7 @@
 #include "engine/ui/text.h"
 #include "gametypes/game_manager_base.h"
 #include "traffic/ai_contoller.h"
-#include "vehicles/ai_vehicle.h"
+#include "traffic/ai_vehicle.h"
 #include "vehicles/vehicle_control.h"
 
 namespace cc {

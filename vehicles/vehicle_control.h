@@ -17,7 +17,7 @@
 #include "engine/core/mathf.h"
 #include "engine/core/scene_file.h"
 #include "gametypes/drive_model_base.h"
-#include "vehicles/ai_vehicle.h"
+#include "traffic/ai_vehicle.h"
 #include "vehicles/drivetrain.h"
 
 namespace cc {

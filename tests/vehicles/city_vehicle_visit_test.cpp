@@ -18,7 +18,7 @@
 #include "missions/tag_detector.h"
 #include "support/temp_dir.h"
 #include "traffic/ai_contoller.h"
-#include "vehicles/ai_vehicle.h"
+#include "traffic/ai_vehicle.h"
 #include "vehicles/bike_control.h"
 #include "vehicles/drive_vehicle.h"
 #include "vehicles/vehicle_components.h"

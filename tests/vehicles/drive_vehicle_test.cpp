@@ -9,7 +9,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/physics.h"
-#include "vehicles/ai_vehicle.h"
+#include "traffic/ai_vehicle.h"
 #include "vehicles/drive_vehicle.h"
 #include "vehicles/game_control.h"
 #include "vehicles/vehicle_components.h"

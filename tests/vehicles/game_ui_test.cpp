@@ -21,7 +21,7 @@
 #include "missions/game_manager.h"
 #include "support/temp_dir.h"
 #include "traffic/ai_contoller.h"
-#include "vehicles/ai_vehicle.h"
+#include "traffic/ai_vehicle.h"
 #include "vehicles/game_control.h"
 #include "vehicles/game_ui.h"
 

@@ -10,7 +10,7 @@
 #include "missions/game_manager.h"
 #include "missions/tag_detector.h"
 #include "player/player_controller.h"
-#include "vehicles/ai_vehicle.h"
+#include "traffic/ai_vehicle.h"
 #include "vehicles/drive_vehicle.h"
 #include "vehicles/game_control.h"
 

@@ -6,7 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_file.h"
 #include "engine/physics/physics.h"
-#include "vehicles/ai_vehicle.h"
+#include "traffic/ai_vehicle.h"
 #include "vehicles/bike_control.h"
 #include "vehicles/vehicle_control.h"
 

@@ -12,7 +12,7 @@
 #include "missions/ui_manager.h"
 #include "missions/tag_detector.h"
 #include "vehicles/vehicle_components.h"
-#include "vehicles/ai_vehicle.h"
+#include "traffic/ai_vehicle.h"
 
 namespace cc {
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_system.h"
 #include "engine/render/light.h"
-#include "vehicles/ai_vehicle.h"
+#include "traffic/ai_vehicle.h"
 #include "vehicles/vehicle_control.h"
 
 namespace cc {
