@@ -20,8 +20,10 @@ class Network {
  public:
   Network() {
     GameObject* ground = engine.CreateObject("Ground");
+    ground->SetActive(false);  // joins the world at its size
     ground->transform().SetPosition({0, -0.5f, 0});
     ground->AddComponent<BoxCollider>()->size = {2000, 1, 2000};
+    ground->SetActive(true);
     GameObject* managerObject = engine.CreateObject("Traffic");
     manager = managerObject->AddComponent<AIContoller>();
     manager->showStatus = false;
