@@ -19,7 +19,7 @@ inline constexpr int kNodeLayer = 2;  // out of the default ray layers, like the
 class Network {
  public:
   Network() {
-    GameObject* ground = engine.CreateObject("Ground");
+    ground = engine.CreateObject("Ground");
     ground->SetActive(false);  // joins the world at its size
     ground->transform().SetPosition({0, -0.5f, 0});
     ground->AddComponent<BoxCollider>()->size = {2000, 1, 2000};
@@ -63,6 +63,7 @@ class Network {
   }
 
   Engine engine;
+  GameObject* ground = nullptr;
   AIContoller* manager = nullptr;
   Transform* reference = nullptr;
   GameObject* root = nullptr;
