@@ -36,6 +36,7 @@ class BikeOnFlatGround : public ::testing::Test {
     body = root->GetComponent<Rigidbody>();
     ASSERT_TRUE(bike && record && body);
     record->vehicleStatus = VehicleStatus::AI;
+    record->SetEnabled(false);  // the test holds the controls, not the traffic driver
     engine.RunSeconds(1);
   }
   void Hold(float accel, float steer = 0) {

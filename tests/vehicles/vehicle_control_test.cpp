@@ -42,6 +42,7 @@ class CarOnFlatGround : public ::testing::Test {
     ASSERT_TRUE(car && record && body);
     // The traffic driver's three outputs are the simplest way to hold the controls.
     record->vehicleStatus = VehicleStatus::AI;
+    record->SetEnabled(false);  // the test holds the controls, not the traffic driver
     engine.RunSeconds(1);  // settle on the springs
   }
 
@@ -365,6 +366,7 @@ TEST(CarInTheCity, DrivingIntoWaterStartsTheLevelOver) {
   water->AddComponent<BoxCollider>()->size = {6, 2, 1};
   auto* record = car->GetComponent<AIVehicle>();
   record->vehicleStatus = VehicleStatus::AI;
+  record->SetEnabled(false);  // the test holds the throttle, not the traffic driver
   record->AIAccel = 1;
   Ref<GameObject> before = car;
   for (int i = 0; i < 60 * 6 && before; ++i) engine.RunFrames(1);
