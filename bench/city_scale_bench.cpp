@@ -76,6 +76,7 @@ void BM_CarsScene(benchmark::State& state) {
       return;
     }
     record->vehicleStatus = VehicleStatus::AI;
+    record->SetEnabled(false);  // the drive model alone: the bench holds the throttle
     record->AIAccel = 0.3f;
   }
   engine.RunFrames(50, kStep);  // settle on the springs and get going
