@@ -9,7 +9,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/mathf.h"
-#include "traffic/character_mover.h"
 
 namespace cc {
 
@@ -19,7 +18,7 @@ class AudioSource;
 class CapsuleCollider;
 class Rigidbody;
 
-class ThirdPersonCharacter : public CharacterMover {
+class ThirdPersonCharacter : public Behaviour {
  public:
   float m_MovingTurnSpeed = 360;      // degrees a second at full forward speed
   float m_StationaryTurnSpeed = 180;  // degrees a second standing
@@ -49,7 +48,7 @@ class ThirdPersonCharacter : public CharacterMover {
   void OnAnimatorMove() override;
 
   // One locomotion step: `move` is a world direction whose length (up to 1) is the speed.
-  void Move(Vector3 move, bool crouch, bool jump) override;
+  void Move(Vector3 move, bool crouch, bool jump);
 
  private:
   void CheckGroundStatus();

@@ -8,7 +8,7 @@
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/navigation_system.h"
 #include "engine/physics/physics.h"
-#include "traffic/character_mover.h"
+#include "locomotion/third_person_character.h"
 #include "traffic/destroy_game_object.h"
 
 namespace cc {
@@ -21,7 +21,7 @@ static constexpr int kWalkableArea = 1;  // area mask of the walkable area
 
 void AICharacterControl::Start() {
   agent_ = GetComponentInChildren<NavMeshAgent>();
-  character_ = GetComponent<CharacterMover>();
+  character_ = GetComponent<ThirdPersonCharacter>();
   if (NavMeshAgent* a = agent_.Get()) {
     a->updateRotation = false;  // the locomotion turns the body
     a->updatePosition = true;
@@ -33,7 +33,7 @@ void AICharacterControl::FixedUpdate() {
   if (!a || !a->enabled()) return;
   if (a->pathPending()) return;
   MuckAbout();
-  CharacterMover* c = character_.Get();
+  ThirdPersonCharacter* c = character_.Get();
   if (!c) return;
   if (a->remainingDistance() > a->stoppingDistance)
     c->Move(a->desiredVelocity() / 2.0f, false, false);
@@ -83,7 +83,7 @@ void AICharacterControl::OnCollisionEnter(const Collision& collision) {
   if (Collider* own = self.GetComponent<Collider>()) own->isTrigger = true;
   if (Animator* animator = self.GetComponent<Animator>()) animator->SetEnabled(false);
   if (NavMeshAgent* a = agent_.Get()) Destroy(a);
-  if (CharacterMover* c = character_.Get()) c->SetEnabled(false);
+  if (ThirdPersonCharacter* c = character_.Get()) c->SetEnabled(false);
   // 3.
   DisableRagdoll(true);
   // 4. A scream.

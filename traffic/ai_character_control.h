@@ -15,7 +15,7 @@
 namespace cc {
 
 class AudioClip;
-class CharacterMover;
+class ThirdPersonCharacter;
 class NavMeshAgent;
 
 class AICharacterControl : public Behaviour {
@@ -28,8 +28,8 @@ class AICharacterControl : public Behaviour {
 
   NavMeshAgent* agent() const { return agent_.Get(); }
   void SetAgent(NavMeshAgent* a) { agent_ = a; }
-  CharacterMover* character() const { return character_.Get(); }
-  void SetCharacter(CharacterMover* c) { character_ = c; }
+  ThirdPersonCharacter* character() const { return character_.Get(); }
+  void SetCharacter(ThirdPersonCharacter* c) { character_ = c; }
 
   void Start() override;
   void FixedUpdate() override;
@@ -44,7 +44,7 @@ class AICharacterControl : public Behaviour {
   void DisableRagdoll(bool active);
 
   Ref<NavMeshAgent> agent_;
-  Ref<CharacterMover> character_;
+  Ref<ThirdPersonCharacter> character_;
   Vector3 minBoundsPoint{0.0f};
   Vector3 maxBoundsPoint{0.0f};
   float boundsSize = -std::numeric_limits<float>::infinity();  // negative: not measured yet

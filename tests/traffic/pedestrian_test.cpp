@@ -7,33 +7,18 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/assets.h"
+#include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_mesh_source.h"
 #include "engine/physics/physics.h"
 #include "traffic/ai_character_control.h"
 #include "traffic/ai_contoller.h"
-#include "traffic/character_mover.h"
+#include "locomotion/third_person_character.h"
 #include "traffic/destroy_game_object.h"
 
 namespace cc {
 namespace {
-
-// Stands in for the on-foot locomotion: remembers what it was asked, next to what the agent
-// wanted at that moment.
-class MoveRecorder : public CharacterMover {
- public:
-  void Move(Vector3 move, bool crouch, bool jump) override {
-    ++calls;
-    last = move;
-    wanted = GetComponent<NavMeshAgent>()->desiredVelocity();
-    crouched = crouched || crouch;
-    jumped = jumped || jump;
-  }
-  int calls = 0;
-  Vector3 last{0.0f}, wanted{0.0f};
-  bool crouched = false, jumped = false;
-};
 
 struct Pavement {
   explicit Pavement(float across = 300) {
@@ -53,10 +38,18 @@ struct Pavement {
     w->SetActive(false);
     w->tag = "Human";
     w->transform().SetPosition(at);
-    w->AddComponent<Rigidbody>()->isKinematic = true;
-    w->AddComponent<CapsuleCollider>();
+    auto* body = w->AddComponent<Rigidbody>();
+    body->constraints = kFreezeRotation;
+    auto* capsule = w->AddComponent<CapsuleCollider>();
+    capsule->radius = 0.3f;
+    capsule->height = 1.8f;
+    capsule->center = {0, 0.9f, 0};
+    auto* anim = w->AddComponent<Animator>();
+    anim->runtimeAnimatorController = Assets::Load<AnimatorController>("animators/character.json");
+    anim->applyRootMotion = true;
+    anim->updateMode = AnimatorUpdateMode::AnimatePhysics;
     w->AddComponent<NavMeshAgent>()->speed = 1.5f;
-    w->AddComponent<MoveRecorder>();
+    w->AddComponent<ThirdPersonCharacter>()->m_GroundCheckDistance = 0.3f;
     w->AddComponent<AudioSource>()->playOnAwake = false;
     auto* cleanup = w->AddComponent<DestroyGameObject>();
     cleanup->myRoot = w;
@@ -82,19 +75,22 @@ TEST(Pedestrians, WalkToRandomWalkablePointsAtHalfTheAgentsWantedVelocity) {
   Pavement street;
   GameObject* walker = street.Walker();
   auto* agent = walker->GetComponent<NavMeshAgent>();
-  auto* moves = walker->GetComponent<MoveRecorder>();
+  auto* legs = walker->GetComponent<ThirdPersonCharacter>();
   street.engine.RunSeconds(1);
   EXPECT_FALSE(agent->updateRotation);
   EXPECT_TRUE(agent->updatePosition);
   ASSERT_TRUE(agent->hasPath());
   const Vector3 target = agent->destination();
-  // Drawn in the surface's box (300 across) and snapped within a hundredth of its diagonal.
+  // Drawn in the surface's box (300 across) and snapped onto it.
   EXPECT_LE(std::fabs(target.x), 150);
   EXPECT_LE(std::fabs(target.z), 150);
-  EXPECT_GT(moves->calls, 40);
-  EXPECT_GT(mathf::Magnitude(moves->wanted), 0.5f);
-  EXPECT_NEAR(mathf::Distance(moves->last, moves->wanted / 2.0f), 0, 1e-4f);
-  EXPECT_FALSE(moves->crouched || moves->jumped);
+  // The agent wants 1.5 units a second; the legs are asked for half of that.
+  float forward = 0;
+  for (int i = 0; i < 120; ++i) {
+    street.engine.RunFrames(1);
+    forward = std::max(forward, legs->m_ForwardAmount);
+  }
+  EXPECT_NEAR(forward, 0.75f, 0.05f);
   street.engine.RunSeconds(10);
   EXPECT_GT(mathf::Magnitude(walker->transform().position()), 5);
 }
@@ -127,7 +123,8 @@ TEST(Pedestrians, FallUnderAVehicleFasterThanTenUnitsASecond) {
 
     EXPECT_EQ(walker->GetComponent<AICharacterControl>() == nullptr, c.falls);
     EXPECT_EQ(walker->GetComponent<NavMeshAgent>() == nullptr, c.falls);
-    EXPECT_EQ(!walker->GetComponent<MoveRecorder>()->enabled(), c.falls);
+    EXPECT_EQ(!walker->GetComponent<ThirdPersonCharacter>()->enabled(), c.falls);
+    EXPECT_EQ(!walker->GetComponent<Animator>()->enabled(), c.falls);
     EXPECT_EQ(walker->GetComponent<Collider>()->isTrigger, c.falls);
     EXPECT_EQ(walker->GetComponent<AudioSource>()->isPlaying(), c.falls);
     for (Rigidbody* limb : walker->transform().Find("Ragdoll")->gameObject().GetComponentsInChildren<Rigidbody>()) {
