@@ -58,13 +58,24 @@ uniform vec3 uLightColor[8];     // colour times intensity
 uniform vec4 uLightSpot[8];      // direction, cosine of the half cone (-2: all round)
 uniform sampler2D uTexture;
 uniform bool uTextured;
+uniform sampler2DShadow uShadowMap;
+uniform mat4 uShadowMatrix;  // world to the sun's map: x, y and depth in 0..1
+uniform bool uShadows;
 out vec4 fragColor;
+// How much of the sun reaches this point: 0 in the shadow of something nearer the sun.
+float Sunlit(vec3 n) {
+  if (!uShadows) return 1.0;
+  vec4 s = uShadowMatrix * vec4(vWorld + n * 0.08, 1.0);
+  if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+  return texture(uShadowMap, vec3(s.xy, s.z - 0.0015));
+}
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   // Most shapes are flat colour; a texture fetch is dear on a software renderer.
   vec4 base = uTextured ? vColor * texture(uTexture, vUv) : vColor;
-  vec3 light = uAmbient + uSunColor * max(dot(n, uToSun), 0.0);
+  float facing = max(dot(n, uToSun), 0.0);
+  vec3 light = uAmbient + uSunColor * facing * (facing > 0.0 ? Sunlit(n) : 1.0);
   for (int i = 0; i < uLightCount; ++i) {
     vec3 d = uLightPosition[i].xyz - vWorld;
     float dist = length(d);
@@ -83,6 +94,44 @@ void main() {
     color = mix(color, uFogColor, f);
   }
   fragColor = vec4(color, base.a);
+}
+)";
+
+// The sun's view of the frame's solid shapes: depth only.
+const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aWorld;
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * vec4(aWorld, 1.0); }
+)";
+const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+// The sky behind everything: a full-screen triangle coloured by the height of the view ray,
+// from the haze at the horizon to a deeper blue overhead, the ground below in the haze.
+const char* kSkyVertex = R"(#version 330 core
+out vec2 vScreen;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vScreen = p;
+  gl_Position = vec4(p, 0.9999, 1.0);
+}
+)";
+const char* kSkyFragment = R"(#version 330 core
+in vec2 vScreen;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+uniform vec3 uToSun;
+out vec4 fragColor;
+void main() {
+  vec4 far = uInverseViewProjection * vec4(vScreen, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+  float up = clamp(dir.y, 0.0, 1.0);
+  vec3 sky = mix(uHorizon, uZenith, pow(up, 0.6));
+  float sun = pow(max(dot(dir, uToSun), 0.0), 400.0);
+  fragColor = vec4(sky + vec3(1.0, 0.95, 0.8) * sun, 1.0);
 }
 )";
 
@@ -310,6 +359,10 @@ GlRenderer::~GlRenderer() {
   for (auto& [key, cached] : textures_) glDeleteTextures(1, &cached.id);
   glDeleteProgram(shapeProgram_);
   glDeleteProgram(particleProgram_);
+  glDeleteProgram(depthProgram_);
+  glDeleteProgram(skyProgram_);
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  glDeleteTextures(1, &shadowTexture_);
 }
 
 bool GlRenderer::Init(std::string& error) {
@@ -323,6 +376,38 @@ bool GlRenderer::Init(std::string& error) {
   if (!shapeProgram_) return false;
   particleProgram_ = Link(kParticleVertex, kParticleFragment, error);
   if (!particleProgram_) return false;
+  depthProgram_ = Link(kDepthVertex, kDepthFragment, error);
+  if (!depthProgram_) return false;
+  skyProgram_ = Link(kSkyVertex, kSkyFragment, error);
+  if (!skyProgram_) return false;
+  // The sun's depth map, read with the hardware's comparison and its four-sample blend.
+  glGenTextures(1, &shadowTexture_);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+               nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glDeleteFramebuffers(1, &shadowFbo_);
+    shadowFbo_ = 0;  // no shadows on this driver
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // The map waits on unit 1 for good (a depth sampler must never share a unit with a colour one).
+  glUseProgram(shapeProgram_);
+  glUniform1i(Uniform(shapeProgram_, "uShadowMap"), 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glActiveTexture(GL_TEXTURE0);
+  glUseProgram(0);
   glGenBuffers(1, &particleVbo_);
   BuildMeshes();
   glGenTextures(1, &whiteTexture_);
@@ -463,6 +548,24 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
 
   const Matrix4 viewProjection = cam.projection * cam.view;
   const Vector3 cameraPosition = Vector3(glm::inverse(cam.view)[3]);
+  if (cam.skybox) {
+    const Matrix4 inverse = glm::inverse(viewProjection);
+    const Vector3 sunward = -glm::normalize(atmosphere.defaultSunDirection);
+    glUseProgram(skyProgram_);
+    glUniformMatrix4fv(Uniform(skyProgram_, "uInverseViewProjection"), 1, GL_FALSE, &inverse[0][0]);
+    glUniform3fv(Uniform(skyProgram_, "uCameraPosition"), 1, &cameraPosition[0]);
+    glUniform3f(Uniform(skyProgram_, "uHorizon"), atmosphere.horizon.r, atmosphere.horizon.g, atmosphere.horizon.b);
+    glUniform3f(Uniform(skyProgram_, "uZenith"), atmosphere.zenith.r, atmosphere.zenith.g, atmosphere.zenith.b);
+    glUniform3fv(Uniform(skyProgram_, "uToSun"), 1, &sunward[0]);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(quad_.vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+    glDepthMask(GL_TRUE);
+  }
   const std::uint32_t bit = index < 32 ? (1u << index) : 0u;
   auto seen = [&](const ShapeDraw& s) {
     return bit ? (s.seenBy & bit) != 0 : cam.cullingMask.Contains(s.layer);
@@ -543,11 +646,33 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
         l.type == LightType::Spot ? std::cos(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f * mathf::Deg2Rad) : -2.0f;
     ++lamps;
   }
+  // Sun shadows for a camera that looks along the ground (not the maps' cameras overhead):
+  // an orthographic view from the sun over a square round the ground ahead of the camera.
+  const Vector3 forward = Vector3(glm::inverse(cam.view)[2]);
+  const bool shadows = cam.skybox && atmosphere.shadows && shadowFbo_ && std::abs(forward.y) < 0.9f;
+  Matrix4 sunViewProjection(1);
+  if (shadows) {
+    const float reach = atmosphere.shadowDistance;
+    Vector3 focus = cameraPosition + glm::normalize(Vector3(forward.x, 0, forward.z)) * (reach * 0.6f);
+    focus.y = 0;
+    const Vector3 up = std::abs(toSun.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+    const Matrix4 sunView = glm::lookAtLH(focus + toSun * 400.0f, focus, up);
+    const Matrix4 sunProjection = glm::orthoLH_NO(-reach, reach, -reach, reach, 1.0f, 800.0f);
+    sunViewProjection = sunProjection * sunView;
+    // Clip space (-1..1 each way) to the map's 0..1.
+    const Matrix4 toMap(Vector4(0.5f, 0, 0, 0), Vector4(0, 0.5f, 0, 0), Vector4(0, 0, 0.5f, 0),
+                        Vector4(0.5f, 0.5f, 0.5f, 1));
+    const Matrix4 shadowMatrix = toMap * sunViewProjection;
+    glUniformMatrix4fv(Uniform(shapeProgram_, "uShadowMatrix"), 1, GL_FALSE, &shadowMatrix[0][0]);
+  }
   glUniform3fv(Uniform(shapeProgram_, "uToSun"), 1, &toSun[0]);
   glUniform3fv(Uniform(shapeProgram_, "uSunColor"), 1, &sunColor[0]);
   glUniform3f(Uniform(shapeProgram_, "uAmbient"), atmosphere.ambient.r, atmosphere.ambient.g, atmosphere.ambient.b);
-  glUniform3f(Uniform(shapeProgram_, "uFogColor"), cam.clearColor.r, cam.clearColor.g, cam.clearColor.b);
-  glUniform3f(Uniform(shapeProgram_, "uFog"), atmosphere.fogStart, atmosphere.fogEnd, atmosphere.fog ? 1.0f : 0.0f);
+  const Color haze = cam.skybox ? atmosphere.horizon : cam.clearColor;
+  glUniform3f(Uniform(shapeProgram_, "uFogColor"), haze.r, haze.g, haze.b);
+  const float fogStart = cam.fogStart >= 0 ? cam.fogStart : atmosphere.fogStart;
+  const float fogEnd = cam.fogEnd >= 0 ? cam.fogEnd : atmosphere.fogEnd;
+  glUniform3f(Uniform(shapeProgram_, "uFog"), fogStart, fogEnd, atmosphere.fog ? 1.0f : 0.0f);
   glUniform1i(Uniform(shapeProgram_, "uLightCount"), lamps);
   glUniform4fv(Uniform(shapeProgram_, "uLightPosition"), kMaxLights, lightPos);
   glUniform3fv(Uniform(shapeProgram_, "uLightColor"), kMaxLights, lightColor);
@@ -565,13 +690,13 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
   // The software renderer pays dearly for every instance of an instanced draw, so the
   // shapes are carried into the world here, on the CPU (a few dozen vertices each), and
   // each run of one mesh and one picture is a single plain draw.
-  auto drawRuns = [&](const std::vector<Item>& items, bool oneByOne) {
-    if (items.empty()) return;
-    struct Run {
-      size_t firstIndex, indexCount;
-      const ShapeDraw* shape;
-    };
+  struct Run {
+    size_t firstIndex, indexCount;
+    const ShapeDraw* shape;
+  };
+  auto buildRuns = [&](const std::vector<Item>& items, bool oneByOne) {
     std::vector<Run> runs;
+    if (items.empty()) return runs;
     scratch_.clear();
     indices_.clear();
     for (size_t start = 0; start < items.size();) {
@@ -615,6 +740,9 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
     glBindBuffer(GL_ARRAY_BUFFER, batch_.vbo);
     glBufferData(GL_ARRAY_BUFFER, scratch_.size() * sizeof(float), scratch_.data(), GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices_.size() * sizeof(unsigned), indices_.data(), GL_STREAM_DRAW);
+    return runs;
+  };
+  auto drawRuns = [&](const std::vector<Run>& runs) {
     for (const Run& run : runs) {
       // A flat plane is seen from both sides; closed shapes show only their outsides.
       if (run.shape->shape == MeshShape::Plane)
@@ -630,11 +758,37 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
     }
   };
   glDisable(GL_BLEND);
-  drawRuns(opaque, false);
+  const std::vector<Run> solid = buildRuns(opaque, false);
+  if (shadows && !indices_.empty()) {
+    // The sun's depth map of the same solid shapes, then back to this camera.
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(depthProgram_);
+    glUniformMatrix4fv(Uniform(depthProgram_, "uViewProjection"), 1, GL_FALSE, &sunViewProjection[0][0]);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(x, y, w, h);
+    glScissor(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glUseProgram(shapeProgram_);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  glUniform1i(Uniform(shapeProgram_, "uShadows"), shadows ? 1 : 0);
+  drawRuns(solid);
+  glUniform1i(Uniform(shapeProgram_, "uShadows"), 0);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  drawRuns(blended, true);
+  drawRuns(buildRuns(blended, true));
 
   // Particles: soft quads turned to the camera, far to near, not writing depth.
   std::vector<std::pair<float, const ParticleDraw*>> particles;

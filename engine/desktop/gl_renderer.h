@@ -28,6 +28,12 @@ struct Atmosphere {
   float fogStart = 80;   // world units from the camera where the haze begins
   float fogEnd = 420;    // where a surface has faded wholly into the background colour
   bool fog = true;
+  // For outdoor cameras (Camera::skybox): the sky's colours and the sun's shadows, mapped
+  // over a square this many world units each way round the ground ahead of the camera.
+  Color horizon{0.74f, 0.8f, 0.86f, 1};
+  Color zenith{0.26f, 0.46f, 0.78f, 1};
+  bool shadows = true;
+  float shadowDistance = 110;
 };
 
 class GlRenderer {
@@ -61,6 +67,10 @@ class GlRenderer {
   void DrawCamera(const RenderFrame& frame, const std::vector<ShapeDraw>& extra, size_t cameraIndex, int height);
 
   unsigned shapeProgram_ = 0;
+  unsigned depthProgram_ = 0;
+  unsigned skyProgram_ = 0;
+  static constexpr int kShadowSize = 2048;
+  unsigned shadowFbo_ = 0, shadowTexture_ = 0;
   unsigned particleProgram_ = 0;
   static constexpr int kMeshCount = 11;  // the five shapes, then middling and far round ones
   // The unit shapes on the CPU: position, normal, texture coordinate, capsule half.

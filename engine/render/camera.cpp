@@ -21,7 +21,10 @@ const auto registration = Register<Camera>("Camera")
                               .Field("depth", &Camera::depth)
                               .Field("targetDisplay", &Camera::targetDisplay)
                               .Field("backgroundColor", &Camera::backgroundColor)
-                              .Field("rect", &Camera::rect);
+                              .Field("rect", &Camera::rect)
+                              .Field("skybox", &Camera::skybox)
+                              .Field("fogStart", &Camera::fogStart)
+                              .Field("fogEnd", &Camera::fogEnd);
 
 }  // namespace
 

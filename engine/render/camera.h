@@ -24,6 +24,13 @@ class Camera : public Behaviour {
   int targetDisplay = 0;           // the screen this camera draws to
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1};  // what the view is cleared to
   Rect rect{0, 0, 1, 1};           // the part of the screen it draws into, 0..1 from the top-left
+  // Outdoors: the view is cleared to a sky with a horizon instead of the background colour,
+  // the sun casts shadows and the haze fades into the horizon.
+  bool skybox = false;
+  // Where the haze begins and where it hides everything, in world units from the camera;
+  // below 0: the renderer's own distances.
+  float fogStart = -1;
+  float fogEnd = -1;
 
   // The first enabled camera tagged "MainCamera" on an active object, or null.
   static Camera* main();

@@ -143,6 +143,9 @@ void RenderSystem::Render() {
     v.clearColor = c->backgroundColor;
     v.cullingMask = c->cullingMask;
     v.targetDisplay = c->targetDisplay;
+    v.skybox = c->skybox;
+    v.fogStart = c->fogStart;
+    v.fogEnd = c->fogEnd;
     v.depth = c->depth;
     f.cameras.push_back(v);
     views_.push_back({c->frustum(), c->cullingMask});

@@ -30,6 +30,8 @@ struct CameraView {
   LayerMask cullingMask;
   int targetDisplay = 0;
   float depth = 0;
+  bool skybox = false;  // sky, sun shadows and haze into the horizon (Camera::skybox)
+  float fogStart = -1, fogEnd = -1;  // below 0: the renderer's
 };
 
 struct ShapeDraw {

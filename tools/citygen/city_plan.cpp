@@ -662,7 +662,16 @@ struct Planner {
   void Spots() {
     for (const Landmark& m : L.landmarks) {
       const Block* b = BlockNear(m.position);
-      plan.spots.push_back({m.id, OnSidewalk(*b, m.position)});
+      // The quay's street side is its south edge; elsewhere the kerb nearest the landmark.
+      const P2 near = b->kind == GroundKind::Quay ? P2{m.position.x, b->area.z0} : m.position;
+      const P2 at = OnSidewalk(*b, near);
+      const Box2 walk = b->area.Grown(-1.5);
+      P2 out{0, 0};
+      if (at.x <= walk.x0 + 0.01) out = {-1, 0};
+      else if (at.x >= walk.x1 - 0.01) out = {1, 0};
+      else if (at.z <= walk.z0 + 0.01) out = {0, -1};
+      else out = {0, 1};
+      plan.spots.push_back({m.id, at, {Round(at.x + out.x * 4.5), Round(at.z + out.z * 4.5)}});
     }
     plan.start = L.start;  // in the open plaza
   }

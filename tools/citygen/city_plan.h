@@ -119,6 +119,7 @@ struct Prop {
 struct Spot {
   std::string landmark;  // the landmark's id
   P2 at;                 // on the sidewalk in front of it
+  P2 street;             // in the road beside that sidewalk, 3 m out from the kerb
 };
 
 struct Plan {

@@ -281,7 +281,7 @@ J PropObject(const Prop& p, int n) {
       break;
     }
     case PropKind::Hydrant:
-      o["prefab"] = "prefabs/props/hydrant.json";
+      o["prefab"] = "prefabs/hostiles/hydrant.json";
       o["name"] = "Hydrant" + std::to_string(n);
       o["position"] = V(p.at.x, kKerb, p.at.z);
       break;
@@ -410,6 +410,9 @@ J CityFragment(const Plan& plan) {
     J o = Object(s.landmark + "Spot");
     o["id"] = s.landmark + "Spot";
     o["position"] = V(s.at.x, kKerb, s.at.z);
+    J street = Object("Street");
+    street["position"] = V(s.street.x - s.at.x, -kKerb, s.street.z - s.at.z);
+    o["children"] = J::array({street});
     spots.push_back(o);
   }
   J start = Object("StartSpot");
