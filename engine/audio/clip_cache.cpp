@@ -17,7 +17,7 @@
 namespace cc {
 namespace {
 
-constexpr char kMagic[8] = {'C', 'C', 'C', 'L', 'I', 'P', '1', '\0'};
+constexpr char kMagic[8] = {'C', 'C', 'C', 'L', 'I', 'P', '2', '\0'};
 constexpr std::size_t kKeep = 256;  // files in the folder; the game names a few dozen clips
 
 struct Header {
@@ -34,6 +34,22 @@ std::uint64_t Fnv(const void* data, std::size_t size, std::uint64_t h = 0xcbf29c
   const auto* p = static_cast<const unsigned char*>(data);
   for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
   return h;
+}
+
+// The samples' checksum, eight bytes a step: a start reads a few megabytes of clips, and a
+// byte at a time that took longer than the rest of the load.
+std::uint64_t SampleSum(const std::vector<float>& samples) {
+  const std::size_t bytes = samples.size() * sizeof(float);
+  const auto* p = reinterpret_cast<const unsigned char*>(samples.data());
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    h = (h ^ word) * 0x100000001b3ull;
+    h ^= h >> 29;
+  }
+  return Fnv(p + i, bytes - i, h);
 }
 
 std::uint64_t NameHash(const std::string& name) {
@@ -82,7 +98,7 @@ std::shared_ptr<AudioClip> ReadCachedClip(const std::filesystem::path& file, con
   const auto bytes = static_cast<std::streamsize>(samples.size() * sizeof(float));
   if (!in.read(reinterpret_cast<char*>(samples.data()), bytes) || in.peek() != std::char_traits<char>::eof())
     return nullptr;
-  if (Fnv(samples.data(), samples.size() * sizeof(float)) != h.checksum) return nullptr;
+  if (SampleSum(samples) != h.checksum) return nullptr;
   return std::make_shared<AudioClip>(name, h.channels, h.frequency, std::move(samples));
 }
 
@@ -94,7 +110,7 @@ bool WriteCachedClip(const std::filesystem::path& file, const AudioClip& clip) {
   h.channels = clip.channels;
   h.frequency = clip.frequency;
   h.sampleCount = clip.samples.size();
-  h.checksum = Fnv(clip.samples.data(), clip.samples.size() * sizeof(float));
+  h.checksum = SampleSum(clip.samples);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   std::filesystem::path temp = file;
