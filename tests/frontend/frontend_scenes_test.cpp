@@ -69,11 +69,15 @@ TEST_F(FrontendScenes, EachLoadsAtItsBuildIndexWithEveryButtonBound) {
     std::vector<Button*> buttons = Buttons(*engine);
     EXPECT_GE(buttons.size(), c.buttons);
     for (Button* b : buttons) {
-      ASSERT_FALSE(b->onClick.bindings.empty()) << b->transform().Path() << " is bound to nothing";
-      for (const MethodBinding& m : b->onClick.bindings) {
-        EXPECT_TRUE(m.target.Get()) << b->transform().Path();
-        EXPECT_TRUE(m.method) << b->transform().Path();
-      }
+      // A click button acts on its click; an on-screen control button (the arena's punch and
+      // fire) on being pressed and let go.
+      ASSERT_FALSE(b->onClick.bindings.empty() && b->onPointerDown.bindings.empty())
+          << b->transform().Path() << " is bound to nothing";
+      for (const Event* event : {&b->onClick, &b->onPointerDown, &b->onPointerUp})
+        for (const MethodBinding& m : event->bindings) {
+          EXPECT_TRUE(m.target.Get()) << b->transform().Path();
+          EXPECT_TRUE(m.method) << b->transform().Path();
+        }
     }
   }
 }
@@ -115,11 +119,12 @@ TEST_F(FrontendScenes, TheProfileDialogStillClicksOnceAProfileWasSaved) {
   }
 }
 
-TEST_F(FrontendScenes, TheArenaShowsTheChosenCharacterAndLeadsBackToTheMenu) {
+TEST_F(FrontendScenes, TheArenaFightsWithTheChosenCharacterAndLeadsBackToTheLevels) {
   struct Case {
     int chosen;
     int shown;  // a choice the shop never makes shows the first
   };
+  const char* names[] = {"Ray", "Mia", "Dex"};
   for (Case c : {Case{0, 0}, Case{2, 2}, Case{7, 0}, Case{-1, 0}}) {
     SCOPED_TRACE(c.chosen);
     auto engine = GameEngine();
@@ -127,10 +132,10 @@ TEST_F(FrontendScenes, TheArenaShowsTheChosenCharacterAndLeadsBackToTheMenu) {
     Load(*engine, "5");
     engine->RunFrames(1);
     for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(GameObject::Find("Fighters/Fighter" + std::to_string(i + 1)) != nullptr, i == c.shown) << i;
-    ASSERT_TRUE(UI::ClickPath(*engine, "Canvas/MainMenu"));
+      EXPECT_EQ(GameObject::Find(std::string("Players/") + names[i]) != nullptr, i == c.shown) << i;
+    ASSERT_TRUE(UI::ClickPath(*engine, "HUD/MainMenu"));
     engine->RunFrames(1);
-    EXPECT_EQ(engine->activeScene().name, "MainSelection");
+    EXPECT_EQ(engine->activeScene().name, "BeatEmUpLevelSelection");
   }
 }
 
