@@ -29,6 +29,7 @@ static const auto registration =
     Register<Arena>("BeatEmUpArena")
         .Field("characters", &Arena::characters)
         .Field("playerCamera", &Arena::playerCamera)
+        .Field("playerStart", &Arena::playerStart)
         .Field("controls", &Arena::controls)
         .Field("healthSlider", &Arena::healthSlider)
         .Field("damageFlash", &Arena::damageFlash)
@@ -101,6 +102,11 @@ void Arena::Start() {
     int chosen = PlayerPrefs::GetInt("PlayerSelected");
     if (chosen < 0 || chosen >= static_cast<int>(characters.size())) chosen = 0;
     activePlayer = characters[static_cast<size_t>(chosen)];
+    if (playerStart) {
+      activePlayer->transform().SetPositionAndRotation(playerStart->position(), playerStart->rotation());
+      if (playerCamera)
+        playerCamera->transform().SetPosition(playerStart->TransformPoint(Vector3(0, 3, -6)));
+    }
     activePlayer->SetActive(true);
     if (playerCamera) {
       playerCamera->target = &activePlayer->transform();

@@ -33,6 +33,8 @@ class BeatEmUpArena : public GameManagerBase {
 
   std::vector<Ref<GameObject>> characters;  // scene-set, in shop order; all hidden in the scene
   Ref<PlayerCamera> playerCamera;
+  Ref<Transform> playerStart;               // where the fighter stands at the bell (the characters
+                                            // come from the city's file, placed for the city)
   Ref<GameObject> controls;                 // the on-foot controls, shown while fighting
   Ref<Slider> healthSlider;
   Ref<GameObject> damageFlash;
