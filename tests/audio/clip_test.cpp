@@ -236,7 +236,9 @@ TEST(GeneratedClip, SeedVariesTheSoundAndLoopsJoinWithoutAJump) {
   for (const char* name :
        {"gen:engine", "gen:engine:freq=37.3,length=0.77", "gen:ring", "gen:music"}) {
     SCOPED_TRACE(name);
-    const auto& s = GenerateClip(name).clip->samples;
+    const ClipLoad load = GenerateClip(name);  // holds the clip while its samples are read
+    ASSERT_TRUE(load) << load.error;
+    const auto& s = load.clip->samples;
     float largest = 0;
     for (std::size_t i = 1; i < s.size(); ++i)
       largest = std::max(largest, std::fabs(s[i] - s[i - 1]));
