@@ -86,8 +86,9 @@ void BikeControl::Awake() {
 
   const ConnectWheel& cw = bikeWheels.wheels;
   wheels.clear();
-  wheels.push_back(SetWheelComponent(cw.wheelFront.Get(), cw.AxleFront.Get(), false, bikeSetting.maxSteerAngle));
-  wheels.push_back(SetWheelComponent(cw.wheelBack.Get(), cw.AxleBack.Get(), true, 0));
+  // Through the references, so a wheel or axle the scene left unset is reported, not followed.
+  wheels.push_back(SetWheelComponent(*cw.wheelFront, *cw.AxleFront, false, bikeSetting.maxSteerAngle));
+  wheels.push_back(SetWheelComponent(*cw.wheelBack, *cw.AxleBack, true, 0));
 
   const WheelSetting& ws = bikeWheels.setting;
   for (WheelComponent& w : wheels) {
@@ -109,15 +110,15 @@ void BikeControl::Awake() {
       Particle[i] = vehicle_parts::AttachSurfaceEffect(*bikeParticles.brakeParticlePrefab, *wheels[i].collider);
 }
 
-BikeControl::WheelComponent BikeControl::SetWheelComponent(Transform* wheel, Transform* axle, bool drive,
+BikeControl::WheelComponent BikeControl::SetWheelComponent(Transform& wheel, Transform& axle, bool drive,
                                                            float maxSteer) {
   WheelComponent result;
-  result.collider = vehicle_parts::HangWheelCollider(transform(), *wheel, true);  // both on the centre line
-  result.wheel = wheel;
-  result.axle = axle;
+  result.collider = vehicle_parts::HangWheelCollider(transform(), wheel, true);  // both on the centre line
+  result.wheel = &wheel;
+  result.axle = &axle;
   result.drive = drive;
   result.maxSteer = maxSteer;
-  result.startPos = axle->localPosition();
+  result.startPos = axle.localPosition();
   result.pos_y = result.collider->transform().localPosition().y;
   return result;
 }

@@ -137,7 +137,7 @@ class BikeControl : public DriveModelBase {
   drivetrain::DriveSettings DriveSettings() const;
 
  private:
-  WheelComponent SetWheelComponent(Transform* wheel, Transform* axle, bool drive, float maxSteer);
+  WheelComponent SetWheelComponent(Transform& wheel, Transform& axle, bool drive, float maxSteer);
 };
 
 }  // namespace cc

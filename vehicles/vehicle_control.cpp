@@ -95,10 +95,11 @@ void VehicleControl::Awake() {
 
   const ConnectWheel& cw = carWheels.wheels;
   wheels.clear();
-  wheels.push_back(SetWheelComponent(cw.frontRight.Get(), carSetting.maxSteerAngle, cw.frontWheelDrive));
-  wheels.push_back(SetWheelComponent(cw.frontLeft.Get(), carSetting.maxSteerAngle, cw.frontWheelDrive));
-  wheels.push_back(SetWheelComponent(cw.backRight.Get(), 0, cw.backWheelDrive));
-  wheels.push_back(SetWheelComponent(cw.backLeft.Get(), 0, cw.backWheelDrive));
+  // Through the references, so a wheel the scene left unset is reported, not followed.
+  wheels.push_back(SetWheelComponent(*cw.frontRight, carSetting.maxSteerAngle, cw.frontWheelDrive));
+  wheels.push_back(SetWheelComponent(*cw.frontLeft, carSetting.maxSteerAngle, cw.frontWheelDrive));
+  wheels.push_back(SetWheelComponent(*cw.backRight, 0, cw.backWheelDrive));
+  wheels.push_back(SetWheelComponent(*cw.backLeft, 0, cw.backWheelDrive));
 
   if (carSetting.carSteer) steerCurAngle = carSetting.carSteer->localEulerAngles();
 
@@ -124,10 +125,10 @@ void VehicleControl::Awake() {
   }
 }
 
-VehicleControl::WheelComponent VehicleControl::SetWheelComponent(Transform* wheel, float maxSteer, bool drive) {
+VehicleControl::WheelComponent VehicleControl::SetWheelComponent(Transform& wheel, float maxSteer, bool drive) {
   WheelComponent result;
-  result.collider = vehicle_parts::HangWheelCollider(transform(), *wheel, false);
-  result.wheel = wheel;
+  result.collider = vehicle_parts::HangWheelCollider(transform(), wheel, false);
+  result.wheel = &wheel;
   result.drive = drive;
   result.maxSteer = maxSteer;
   result.startPos = result.collider->transform().localPosition();

@@ -204,7 +204,7 @@ class VehicleControl : public DriveModelBase {
   drivetrain::DriveSettings DriveSettings() const;
 
  private:
-  WheelComponent SetWheelComponent(Transform* wheel, float maxSteer, bool drive);
+  WheelComponent SetWheelComponent(Transform& wheel, float maxSteer, bool drive);
 };
 
 // A volume that rights the car it belongs to when it meets the ground layer's colliders.
