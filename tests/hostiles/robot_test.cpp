@@ -202,6 +202,18 @@ TEST_F(Robot, DiesOnTheFourthShotOfFiveAndLeavesItsPost) {
   EXPECT_FALSE(robot);
 }
 
+TEST_F(Robot, KnockedOutByItsOwnEventItFallsBackAndDies) {
+  RobotRig rig(engine, {0, 0, 0});
+  engine.RunFrames(3);
+  rig.brain->isTarget = true;
+  rig.brain->DisableThings();  // bound to an animation event in the scene
+  EXPECT_FALSE(rig.agent->enabled());
+  EXPECT_FALSE(rig.rb->isKinematic);
+  EXPECT_TRUE(rig.health->dead);
+  engine.RunFrames(10);
+  EXPECT_LT(rig.body->transform().position().z, -0.05f);  // pushed back along its backward axis
+}
+
 TEST_F(Robot, AParachuteDropWaitsForTheGroundBeforeItPatrolsOrMoves) {
   RobotRig rig(engine, {0, 12, 0});
   Points(rig, {{0, 0, 30}, {30, 0, 0}});
