@@ -165,6 +165,10 @@ TEST_F(FigureScene, ALookPicksTheBuildAndAHiddenStateDrawsNothing) {
   EXPECT_GT(robot.size(), personShapes);  // plates, visor, lamp, antenna and a gun
   EXPECT_TRUE(std::any_of(robot.begin(), robot.end(), [](const ShapeDraw& d) { return d.color == Color{0, 1, 0, 1}; }));
   EXPECT_TRUE(std::none_of(robot.begin(), robot.end(), [](const ShapeDraw& d) { return d.shape == MeshShape::Capsule; }));
+  // A switched-off animator (a robot under its canopy) holds its pose and is still drawn.
+  person->SetEnabled(false);
+  engine.RunFrames(1);
+  EXPECT_EQ(CollectFigures(engine, engine.System<RenderSystem>().Frame()).size(), robot.size());
   EXPECT_TRUE(BuildsNothing(PoseJoints(FigurePose::Hidden, 0)));
   // A gunman's figure goes when he dies (his ragdoll takes its place).
   Destroy(&person->gameObject());
