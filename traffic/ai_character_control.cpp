@@ -1,6 +1,7 @@
 #include "traffic/ai_character_control.h"
 
 #include "engine/anim/animator.h"
+#include "engine/anim/animator_controller.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -81,7 +82,14 @@ void AICharacterControl::OnCollisionEnter(const Collision& collision) {
   GameObject& self = gameObject();
   if (Rigidbody* body = self.GetComponent<Rigidbody>()) body->isKinematic = true;
   if (Collider* own = self.GetComponent<Collider>()) own->isTrigger = true;
-  if (Animator* animator = self.GetComponent<Animator>()) animator->SetEnabled(false);
+  if (Animator* animator = self.GetComponent<Animator>()) {
+    // The figure would stand on in its held pose: a "Gone" state, where the controller has
+    // one, leaves the fallen limbs alone on the street.
+    const auto& controller = animator->runtimeAnimatorController;
+    if (controller && !controller->layers.empty() && controller->layers[0].StateIndex("Gone") >= 0)
+      animator->Play("Gone", 0);
+    animator->SetEnabled(false);
+  }
   if (NavMeshAgent* a = agent_.Get()) Destroy(a);
   if (ThirdPersonCharacter* c = character_.Get()) c->SetEnabled(false);
   // 3.

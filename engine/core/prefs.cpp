@@ -217,6 +217,34 @@ std::string PrefsStore::GetString(const std::string& key, const std::string& def
   return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(read_, 1)) : std::string();
 }
 
+std::vector<PrefEntry> PrefsStore::Entries() {
+  std::vector<PrefEntry> out;
+  if (!Ready()) return out;
+  sqlite3_stmt* all = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs ORDER BY key", -1, &all, nullptr) != SQLITE_OK)
+    return out;
+  while (sqlite3_step(all) == SQLITE_ROW) {
+    const unsigned char* key = sqlite3_column_text(all, 0);
+    const unsigned char* kind = sqlite3_column_text(all, 1);
+    if (!key || !kind) continue;
+    PrefEntry e;
+    e.key = reinterpret_cast<const char*>(key);
+    const std::string k = reinterpret_cast<const char*>(kind);
+    if (k == "int") {
+      e.isInt = true;
+      e.number = static_cast<int>(sqlite3_column_int64(all, 2));
+    } else if (k == "text") {
+      const unsigned char* text = sqlite3_column_text(all, 2);
+      if (text) e.text.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(all, 2)));
+    } else {
+      continue;  // a row of another shape reads as missing, as GetInt and GetString treat it
+    }
+    out.push_back(std::move(e));
+  }
+  sqlite3_finalize(all);
+  return out;
+}
+
 void PrefsStore::Write(const std::string& key, const char* kind, const std::string* text, int64_t number) {
   if (!Ready()) {
     Log("Saved progress: writing \"" + key + "\" failed: the store is not available");

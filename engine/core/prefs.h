@@ -12,11 +12,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace cc {
+
+// One key of the store with its value, as Entries lists them.
+struct PrefEntry {
+  std::string key;
+  bool isInt = false;
+  int number = 0;    // when isInt
+  std::string text;  // otherwise
+};
 
 class PrefsStore {
  public:
@@ -32,6 +41,8 @@ class PrefsStore {
   void SetString(const std::string& key, const std::string& value);
   // Inside a batch the flush waits for the batch's commit.
   void Flush();
+  // Every key of either kind with its value, in key order (for the run report).
+  std::vector<PrefEntry> Entries();
 
   // Batches nest; the outermost end commits every write since the outermost begin, or, when
   // `commit` is false (the writer gave up half-way), drops them all.

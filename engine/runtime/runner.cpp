@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/run_report.h"
 #include "engine/runtime/data_dir_lock.h"
 
 namespace cc {
@@ -40,7 +41,7 @@ WindowedRunner GetWindowedRunner() { return gWindowed; }
 
 std::string Usage() {
   return "usage: citycall [--headless] [--scene NAME|INDEX|FILE] [--seconds N] [--data-dir DIR]\n"
-         "                [--script FILE] [--seed N] [--screenshot FILE --at SECONDS]";
+         "                [--script FILE] [--seed N] [--screenshot FILE --at SECONDS] [--report FILE]";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
@@ -70,13 +71,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, RunOptions& o, std::
         error = "--seconds takes a number of seconds above 0 and up to 1000000, not \"" + v + "\"";
         return false;
       }
-    } else if (a == "--data-dir" || a == "--script" || a == "--screenshot") {
+    } else if (a == "--data-dir" || a == "--script" || a == "--screenshot" || a == "--report") {
       if (!value(v)) return false;
       if (v.empty() || v.size() > kLongestPath) {
         error = a + " takes a path of 1 to " + std::to_string(kLongestPath) + " characters";
         return false;
       }
-      (a == "--data-dir" ? o.dataDir : a == "--script" ? o.script : o.screenshot) = v;
+      (a == "--data-dir" ? o.dataDir : a == "--script" ? o.script : a == "--report" ? o.report : o.screenshot) = v;
     } else if (a == "--seed") {
       if (!value(v)) return false;
       char* end = nullptr;
@@ -176,6 +177,16 @@ int StartRun(Engine& engine, const RunOptions& options) {
   return kExitOk;
 }
 
+int EndRun(Engine& engine, const RunOptions& options, int code) {
+  if (options.report.empty()) return code;
+  std::string error;
+  if (!RunReport::Write(engine, options.report, error)) {
+    Log("citycall: " + error);
+    return code == kExitOk ? kExitBadArguments : code;
+  }
+  return code;
+}
+
 bool RunIsOver(const TimeState& t, float seconds) {
   return t.time >= seconds - 1e-6 || t.unscaledTime >= static_cast<double>(seconds) + kRealTimeSlack;
 }
@@ -210,7 +221,7 @@ int RunHeadless(const RunOptions& options, const std::filesystem::path& assetsDi
   }
   Log("Headless run ended at game time " + std::to_string(t.time) + " s after " + std::to_string(t.frameCount) +
       " frames");
-  return kExitOk;
+  return EndRun(engine, options, kExitOk);
 }
 
 }  // namespace cc

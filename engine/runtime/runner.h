@@ -27,6 +27,7 @@ struct RunOptions {
   uint64_t seed = 0;
   std::filesystem::path screenshot;
   float screenshotAt = -1;
+  std::filesystem::path report;   // the run report, written when the run ends
 };
 
 enum ExitCode { kExitOk = 0, kExitBadArguments = 2, kExitContentError = 3, kExitNoDisplay = 4 };
@@ -51,6 +52,9 @@ int RunHeadless(const RunOptions& options, const std::filesystem::path& assetsDi
 // scene is loaded.
 EngineOptions EngineOptionsFor(const RunOptions& options, const std::filesystem::path& assetsDir, bool headless);
 int StartRun(Engine& engine, const RunOptions& options);
+// The end of a run that started: writes the run report when one was asked for; answers the
+// run's exit code, or kExitBadArguments when the report cannot be written.
+int EndRun(Engine& engine, const RunOptions& options, int code);
 // Ctrl-C and SIGTERM end a run between two frames.
 void StopOnSignals();
 bool StopSignalled();

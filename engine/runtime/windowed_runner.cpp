@@ -102,6 +102,7 @@ int RunWindowed(const RunOptions& options, const std::filesystem::path& assetsDi
       }
       Log("Windowed run ended at game time " + std::to_string(t.time) + " s after " + std::to_string(t.frameCount) +
           " frames");
+      code = EndRun(engine, options, code);
     }
     window.Detach();
     // The engine closes here and flushes the saved progress to disk.
