@@ -18,8 +18,6 @@ static const auto registration = Register<AICharacterControl>("AICharacterContro
                                      .Field("playerRoot", &AICharacterControl::playerRoot)
                                      .Field("deathSoundClips", &AICharacterControl::deathSoundClips);
 
-static constexpr int kWalkableArea = 1;  // area mask of the walkable area
-
 void AICharacterControl::Start() {
   agent_ = GetComponentInChildren<NavMeshAgent>();
   character_ = GetComponent<ThirdPersonCharacter>();
@@ -67,8 +65,11 @@ std::optional<Vector3> AICharacterControl::GetRandomTargetPoint() {
   }
   const Vector3 drawn(Random::Range(minBoundsPoint.x, maxBoundsPoint.x), Random::Range(minBoundsPoint.y, maxBoundsPoint.y),
                       Random::Range(minBoundsPoint.z, maxBoundsPoint.z));
+  // Snapped onto the areas the agent walks on: the city marks its pavements with an area type
+  // of their own, so a fixed mask of the first area would find nothing there.
   NavMeshHit hit;
-  if (!NavMesh::SamplePosition(drawn, hit, boundsSize / 100, kWalkableArea)) return std::nullopt;
+  const int areas = agent_ ? agent_->areaMask : NavMesh::AllAreas;
+  if (!NavMesh::SamplePosition(drawn, hit, boundsSize / 100, areas)) return std::nullopt;
   return hit.position;
 }
 

@@ -11,12 +11,12 @@
 #include "engine/core/component.h"
 #include "engine/core/mathf.h"
 #include "engine/core/transform.h"
+#include "engine/nav/nav_mesh_agent.h"
+#include "locomotion/third_person_character.h"
 
 namespace cc {
 
 class AudioClip;
-class ThirdPersonCharacter;
-class NavMeshAgent;
 
 class AICharacterControl : public Behaviour {
  public:
