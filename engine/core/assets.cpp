@@ -5,7 +5,9 @@
 namespace cc {
 namespace {
 std::filesystem::path& RootPath() {
-  static std::filesystem::path root = "assets";
+  // Found from the program, not the working folder, so a test or the game run from any
+  // folder reads the same files.
+  static std::filesystem::path root = Assets::FindFrom();
   return root;
 }
 std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>>& Cache() {
@@ -25,6 +27,20 @@ void Assets::SetRoot(const std::filesystem::path& root) {
 }
 
 const std::filesystem::path& Assets::Root() { return RootPath(); }
+
+std::filesystem::path Assets::FindFrom(const std::filesystem::path& program) {
+  std::error_code ec;
+  std::filesystem::path exe = program;
+  if (exe.empty()) exe = std::filesystem::canonical("/proc/self/exe", ec);
+  if (!exe.empty()) {
+    exe = std::filesystem::absolute(exe, ec);
+    for (std::filesystem::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+      if (std::filesystem::exists(dir / "assets" / "build.json", ec)) return dir / "assets";
+      if (dir == dir.root_path()) break;
+    }
+  }
+  return std::filesystem::current_path(ec) / "assets";
+}
 
 std::filesystem::path Assets::Resolve(const std::string& path) {
   std::filesystem::path p(path);

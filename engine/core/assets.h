@@ -39,7 +39,12 @@ class Assets {
   }
 
   static void SetRoot(const std::filesystem::path& root);
+  // The root until SetRoot: the assets folder found from the running program (FindFrom).
   static const std::filesystem::path& Root();
+  // The first "assets" folder with a build list beside `program` or in a folder above it
+  // (build/citycall, build/tests/test_core and build/bench/core_bench all find the checkout's),
+  // else "assets" in the working folder. Empty `program`: the running program itself.
+  static std::filesystem::path FindFrom(const std::filesystem::path& program = {});
   // The file of an asset path, or empty when the path is absolute or climbs out with "..".
   static std::filesystem::path Resolve(const std::string& path);
   static bool ReadText(const std::string& path, std::string& text, std::string& error);

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/run_report.h"
@@ -124,10 +125,7 @@ std::filesystem::path DefaultDataDir() {
 std::filesystem::path FindAssets(const std::filesystem::path& programPath) {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
-  if (ec) exe = programPath;
-  for (auto dir : {exe.parent_path().parent_path() / "assets", exe.parent_path() / "assets"})
-    if (std::filesystem::exists(dir / "build.json")) return dir;
-  return std::filesystem::current_path() / "assets";
+  return Assets::FindFrom(ec ? programPath : exe);
 }
 
 EngineOptions EngineOptionsFor(const RunOptions& options, const std::filesystem::path& assetsDir, bool headless) {

@@ -37,7 +37,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, RunOptions& options,
 std::string Usage();
 // --data-dir, else $XDG_DATA_HOME/citycall, else ~/.local/share/citycall.
 std::filesystem::path DefaultDataDir();
-// The assets folder: beside the program (../assets from build/citycall), else ./assets.
+// The assets folder found from the program (Assets::FindFrom): ../assets from build/citycall.
 std::filesystem::path FindAssets(const std::filesystem::path& programPath);
 
 // Takes the data dir's one-game lock; false (and logged) when another game holds it.

@@ -6,42 +6,19 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/core/assets.h"
-#include "engine/core/engine.h"
-#include "engine/core/scene_file.h"
-#include "engine/physics/physics.h"
-#include "traffic/ai_vehicle.h"
+#include "support/vehicle_on_flat_ground.h"
 #include "vehicles/bike_control.h"
 
 namespace cc {
 namespace {
 
-class BikeOnFlatGround : public ::testing::Test {
+class BikeOnFlatGround : public test::VehicleOnFlatGround<BikeControl> {
  protected:
-  Engine engine;
   BikeControl* bike = nullptr;
-  AIVehicle* record = nullptr;
-  Rigidbody* body = nullptr;
 
   void SetUp() override {
-    GameObject* ground = engine.CreateObject("Ground");
-    ground->tag = "street";
-    ground->transform().SetPosition({0, -0.5f, 0});
-    ground->AddComponent<BoxCollider>()->size = {4000, 1, 4000};
-    auto prefab = Assets::Load<Prefab>("prefabs/vehicles/motorbike.json");
-    ASSERT_TRUE(prefab);
-    GameObject* root = Instantiate(*prefab, {0, 0.75f, 0}, mathf::Identity());
-    bike = root->GetComponent<BikeControl>();
-    record = root->GetComponent<AIVehicle>();
-    body = root->GetComponent<Rigidbody>();
-    ASSERT_TRUE(bike && record && body);
-    record->vehicleStatus = VehicleStatus::AI;
-    record->SetEnabled(false);  // the test holds the controls, not the traffic driver
-    engine.RunSeconds(1);
-  }
-  void Hold(float accel, float steer = 0) {
-    record->AIAccel = accel;
-    record->AISteer = steer;
+    Place("prefabs/vehicles/motorbike.json", 0.75f);
+    bike = drive;
   }
   float Tilt() const { return mathf::Angle(bike->transform().up(), Vector3(0, 1, 0)); }
 };

@@ -15,43 +15,23 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_system.h"
 #include "engine/render/light.h"
+#include "support/vehicle_on_flat_ground.h"
 #include "traffic/ai_vehicle.h"
 #include "vehicles/vehicle_control.h"
 
 namespace cc {
 namespace {
 
-class CarOnFlatGround : public ::testing::Test {
+class CarOnFlatGround : public test::VehicleOnFlatGround<VehicleControl> {
  protected:
-  Engine engine;
   VehicleControl* car = nullptr;
-  AIVehicle* record = nullptr;
-  Rigidbody* body = nullptr;
 
   void SetUp() override {
-    GameObject* ground = engine.CreateObject("Ground");
-    ground->tag = "street";
-    ground->transform().SetPosition({0, -0.5f, 0});
-    ground->AddComponent<BoxCollider>()->size = {4000, 1, 4000};
-    auto prefab = Assets::Load<Prefab>("prefabs/vehicles/car.json");
-    ASSERT_TRUE(prefab);
-    GameObject* root = Instantiate(*prefab, {0, 0.8f, 0}, mathf::Identity());
-    car = root->GetComponent<VehicleControl>();
-    record = root->GetComponent<AIVehicle>();
-    body = root->GetComponent<Rigidbody>();
-    ASSERT_TRUE(car && record && body);
-    // The traffic driver's three outputs are the simplest way to hold the controls.
-    record->vehicleStatus = VehicleStatus::AI;
-    record->SetEnabled(false);  // the test holds the controls, not the traffic driver
-    engine.RunSeconds(1);  // settle on the springs
+    Place("prefabs/vehicles/car.json", 0.8f);
+    car = drive;
   }
 
   float ForwardSpeed() const { return mathf::Dot(body->velocity(), car->transform().forward()) * 2.7f; }
-  void Hold(float accel, float steer = 0, bool brake = false) {
-    record->AIAccel = accel;
-    record->AISteer = steer;
-    record->AIBrake = brake;
-  }
   // Seconds of game time until the condition holds, or -1 after `limit` seconds.
   template <class F>
   float SecondsUntil(F done, float limit) {
