@@ -3,12 +3,12 @@
 // class name, its scene-settable fields and its bindable methods:
 //
 //   static const auto registration = Register<UIManager>("UIManager")
-//       .Field("cashText", &UIManager::cashText)
-//       .Field("pausePanel", &UIManager::pausePanel)
-//       .Method("PauseGame", &UIManager::PauseGame)
-//       .Method("UnlockLevel", &UIManager::UnlockLevel);   // void(int)
+//       .Field("cashTextBox", &UIManager::cashTextBox)
+//       .Field("pauseScreen", &UIManager::pauseScreen)
+//       .Method("OnPause", &UIManager::OnPause)
+//       .Method("AddCivilianKillCash", &UIManager::AddCivilianKillCash);   // void(int)
 //
-// Nested records register the same way with Record<CarSetting>("CarSetting"), enums with
+// Nested records register the same way with Record<HitGround>("HitGround"), enums with
 // Enum<ControlMode>({{"simple", ControlMode::simple}, ...}). A field's default is its C++
 // initialiser. Field values in scene files:
 //   bool, int, float, text; vectors [x, y, z]; rotations [x, y, z] in degrees; colours
