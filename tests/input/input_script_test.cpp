@@ -201,9 +201,9 @@ TEST(InputScript, TheDocumentedExampleIsAValidScript) {
   std::stringstream text;
   text << doc.rdbuf();
   const std::string md = text.str();
-  const std::string fence = "```jsonl\n";
+  const std::string fence = "```jsonl script\n";
   const size_t start = md.find(fence);
-  ASSERT_NE(start, std::string::npos) << "no ```jsonl example in the doc";
+  ASSERT_NE(start, std::string::npos) << "no ```jsonl script example in the doc";
   const size_t end = md.find("```", start + fence.size());
   ASSERT_NE(end, std::string::npos);
   std::string error;
