@@ -1,7 +1,7 @@
 // The city at scale, headless: traffic cars with the full drive model and walking characters
 // on a large ground among static buildings (cost per vehicle or walker and physics step), one
 // frame of the real GamePlay scene without traffic, and the GamePlay load with its on-disk
-// caches warm. Run from the project's root (or anywhere: the assets are found by the path
+// caches warm and cold. Run from the project's root (or anywhere: the assets are found by the path
 // the build gives).
 
 #include <benchmark/benchmark.h>
@@ -184,6 +184,30 @@ void BM_GamePlayLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GamePlayLoad)->Unit(benchmark::kMillisecond);
+
+// The same load on a first start: an empty data dir, so the walkable surface of the whole
+// city is built from its sources (and written to the cache) during the load.
+void BM_GamePlayLoadCold(benchmark::State& state) {
+  UseProjectAssets();
+  EngineOptions options;
+  options.assetsDir = Assets::Root();
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    options.dataDir = std::filesystem::temp_directory_path() / ("citycall-bench-cold-" + std::to_string(run++));
+    std::filesystem::remove_all(options.dataDir);
+    std::filesystem::create_directories(options.dataDir);
+    Assets::ClearCache();
+    state.ResumeTiming();
+    auto engine = std::make_unique<Engine>(options);
+    if (!LoadGamePlay(*engine, state)) return;
+    state.PauseTiming();
+    engine.reset();
+    std::filesystem::remove_all(options.dataDir);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_GamePlayLoadCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -411,6 +411,15 @@ void CheckNamedPrefabs(Engine& engine, std::vector<PrefabUse>& uses,
 
 }  // namespace
 
+namespace {
+std::vector<SceneFile::SceneCheck>& Checks() {
+  static std::vector<SceneFile::SceneCheck> checks;
+  return checks;
+}
+}  // namespace
+
+void SceneFile::AddCheck(SceneCheck check) { Checks().push_back(std::move(check)); }
+
 void SceneFile::Load(Engine& engine, const std::string& assetPath) {
   Builder builder(engine);
   LoadContext ctx;
@@ -425,6 +434,9 @@ void SceneFile::Load(Engine& engine, const std::string& assetPath) {
   try {
     builder.LoadSceneFile(assetPath, ctx, scope);
     builder.RunDeferred();
+    LoadContext whole = ctx;
+    whole.file = assetPath;
+    for (const SceneCheck& check : Checks()) check(builder.roots, whole);
     CheckNamedPrefabs(engine, named, ctx.noteAsset);
   } catch (...) {
     engine.EndBuild();

@@ -13,6 +13,7 @@
 // Includes are relative to the including file. Ids are unique within one scene (with its
 // includes) or one prefab. Everything is checked; the first problem stops the load with one
 // line naming the file, the object path and the field.
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ namespace cc {
 class Engine;
 class GameObject;
 class Transform;
+
+class LoadContext;
 
 struct Prefab {
   std::string path;
@@ -39,6 +42,13 @@ class SceneFile {
                                  Transform* parent);
   // Registers the prefab asset loader (done by the engine).
   static void RegisterAssetLoaders();
+
+  // A check of a whole scene once every object of it exists and every reference is set,
+  // before anything wakes: what one file cannot say alone (a road that ends without a
+  // junction). A check reports with ctx.Fail (ctx names the scene file); the load then fails
+  // like any other content error. Modules add theirs from a static initialiser.
+  using SceneCheck = std::function<void(const std::vector<GameObject*>& roots, LoadContext& ctx)>;
+  static void AddCheck(SceneCheck check);
 };
 
 }  // namespace cc

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "engine/core/engine.h"
+#include "engine/core/assets.h"
+#include "engine/core/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/time.h"
@@ -17,7 +19,10 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/collider.h"
 #include "tools/citygen/city_plan.h"
+#include "support/run_game.h"
+#include "support/temp_dir.h"
 #include "tools/citygen/city_scene.h"
+#include "traffic/ways_control.h"
 
 namespace cc::city {
 namespace {
@@ -202,6 +207,37 @@ TEST_F(LoadedCity, GroundUnderEveryRoadNodeAndTheWalkableSurfaceSpansTheCity) {
   EXPECT_EQ(path.status, NavPathStatus::Complete);
 }
 
+void Collect(GameObject& o, std::vector<WaysControl*>& junctions, std::vector<TrafficLight*>& posts) {
+  if (auto* j = o.GetComponent<WaysControl>()) junctions.push_back(j);
+  if (auto* p = o.GetComponent<TrafficLight>()) posts.push_back(p);
+  for (Transform* c : o.transform().children()) Collect(c->gameObject(), junctions, posts);
+}
+
+TEST_F(LoadedCity, EveryLitJunctionHasAPostWithThreeLampsAtEachEndItControls) {
+  std::vector<WaysControl*> junctions;
+  std::vector<TrafficLight*> posts;
+  for (auto& o : engine->objects())
+    if (!o->transform().parent()) Collect(*o, junctions, posts);
+  ASSERT_GT(junctions.size(), 100u);
+  int lit = 0;
+  for (WaysControl* j : junctions) {
+    EXPECT_TRUE(j->ways == 3 || j->ways == 4) << j->gameObject().name;
+    if (!j->TCActive) continue;
+    ++lit;
+    const Ref<Transform>* ends[4] = {&j->way1, &j->way2, &j->way3, &j->way4};
+    for (int k = 0; k < j->ways; ++k) {
+      bool phased = false;
+      for (int mask : j->trafficNumbers) phased = phased || (mask >> k & 1);
+      EXPECT_TRUE(phased) << j->gameObject().name << " way" << k + 1 << " is in a phase";
+      int shown = 0;
+      for (TrafficLight* p : posts)
+        if (p->currentNode.Get() == ends[k]->Get() && p->redLight && p->yellowLight && p->greenLight) ++shown;
+      EXPECT_EQ(shown, 1) << j->gameObject().name << " way" << k + 1;
+    }
+  }
+  EXPECT_GT(lit, static_cast<int>(junctions.size()) / 3);
+}
+
 TEST_F(LoadedCity, ACarDrivenIntoTheSeaStartsTheLevelOver) {
   const Plan plan = CityPlan();
   GameObject* car = GameObject::Find("ParkedCar");
@@ -242,6 +278,63 @@ TEST_F(LoadedCity, ABodyFallenBelowTheWorldIsPutBackOnTheStreet) {
   ASSERT_TRUE(NavMesh::SamplePosition(crate->transform().position(), hit, 2, NavMesh::AllAreas))
       << "the crate stands on the walkable surface";
   EXPECT_LT(mathf::Distance(Vector3(hit.position.x, 0, hit.position.z), Vector3(300, 0, -300)), 80);
+}
+
+}  // namespace
+}  // namespace cc::city
+
+namespace cc::city {
+namespace {
+
+// A tiny network: two junctions joined by two roads of two nodes, and a spawner.
+std::string SmallCity(const std::string& breakage) {
+  nlohmann::json j = nlohmann::json::parse(R"({"objects": [
+    {"id": "a", "name": "JunctionA", "components": [{"type": "WaysControl", "ways": 2, "way1": "#r1/1", "way2": "#r2/1"}]},
+    {"id": "b", "name": "JunctionB", "position": [0, 0, 40],
+     "components": [{"type": "WaysControl", "ways": 2, "way1": "#r1/2", "way2": "#r2/2"}]},
+    {"id": "r1", "name": "Road1", "components": [{"type": "VehiclePath"}], "children": [
+      {"name": "1", "layer": "RoadNode", "position": [-3, 0, 10], "components": [{"type": "Node", "previousNode": "#a", "nextNode": "#r1/2"}]},
+      {"name": "2", "layer": "RoadNode", "position": [-3, 0, 30], "components": [{"type": "Node", "previousNode": "#r1/1", "nextNode": "#b"}]}]},
+    {"id": "r2", "name": "Road2", "components": [{"type": "VehiclePath"}], "children": [
+      {"name": "1", "layer": "RoadNode", "position": [3, 0, 10], "components": [{"type": "Node", "previousNode": "#a", "nextNode": "#r2/2"}]},
+      {"name": "2", "layer": "RoadNode", "position": [3, 0, 30], "components": [{"type": "Node", "previousNode": "#r2/1", "nextNode": "#b"}]}]},
+    {"name": "Spawner", "components": [{"type": "CreateAI", "nodeMask": ["RoadNode"]}]}]})");
+  if (breakage == "unlinked node") j["objects"][2]["children"][1]["components"][0].erase("nextNode");
+  if (breakage == "unset road end") j["objects"][1]["components"][0]["ways"] = 3;
+  if (breakage == "spawner without nodes") j["objects"][4]["components"][0]["nodeMask"] = nlohmann::json::array({"Default"});
+  return j.dump();
+}
+
+TEST(BrokenCity, TheGameRefusesRoadsItCannotDriveNamingWhatIsWrong) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"unlinked node", "city.json: Road1/2: Node.nextNode: not set: every road runs from a junction to a junction"},
+      {"unset road end", "city.json: JunctionB: WaysControl.way3: not set, but ways is 3"},
+      {"spawner without nodes",
+       "city.json: Spawner: CreateAI.nodeMask: the spawner finds no node: no road node stands on these layers"},
+  };
+  test::TempDir dir;
+  dir.Write("layers.json", Read(kSource / "assets/layers.json"));
+  EngineOptions options;
+  options.assetsDir = dir.path();
+  Engine engine(options);
+  dir.Write("city.json", SmallCity(""));
+  SceneFile::Load(engine, "city.json");  // the sound network loads
+  for (const auto& [breakage, message] : cases) {
+    dir.Write("city.json", SmallCity(breakage));
+    try {
+      SceneFile::Load(engine, "city.json");
+      ADD_FAILURE() << breakage << ": loaded";
+    } catch (const ContentError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+  Assets::SetRoot("assets");
+
+  // The game itself stops with exit code 3 and the same line.
+  const std::filesystem::path scene = dir.Write("broken_city.json", SmallCity("unset road end"));
+  const test::GameRun run = test::RunGame({"--headless", "--scene", scene.string(), "--seconds", "1"});
+  EXPECT_EQ(run.exitCode, 3) << run.output;
+  EXPECT_NE(run.output.find("JunctionB: WaysControl.way3: not set, but ways is 3"), std::string::npos) << run.output;
 }
 
 }  // namespace
