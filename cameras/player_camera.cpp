@@ -2,6 +2,7 @@
 
 #include "cameras/line_of_sight.h"
 #include "engine/core/registry.h"
+#include "engine/input/cursor.h"
 #include "engine/core/time.h"
 #include "engine/input/cross_platform_input_manager.h"
 #include "engine/input/input.h"
@@ -61,13 +62,15 @@ float PlayerCamera::AdjustLineOfSight(Vector3 from, Vector3 direction) const {
 }
 
 void PlayerCamera::Start() {
-  // The engine draws no pointer of its own, so `visibleMouseCursor` has nothing to switch.
   Vector3 angles = transform().eulerAngles();
   x = angles.y;
   y = angles.x;
 }
 
 void PlayerCamera::Update() {
+  // Mouse look holds the pointer in the window while playing with keyboard and mouse; the
+  // engine lets it go in menus, dialogs and pause.
+  if (!visibleMouseCursor && GameControlBase::Mode() == ControlMode::simple) Cursor::Capture();
   PlayerControllerBase* body = BodyController();
   if (!body || !body->shootModeStatus || !SticksIdle()) return;
   if (PlayerControllerBase* active = ActiveController()) active->enableShooting = true;

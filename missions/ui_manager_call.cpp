@@ -77,7 +77,8 @@ Sequence UIManager::PlayCallAnim(int levelNum) {
   mobilePhoneArrowBtn->SetActive(false);
   mobilePhoneBtn->SetActive(false);
   co_await Wait(2.0f);
-  subtitle->SetActive(true);
+  // The player may have switched subtitles off in the settings.
+  subtitle->SetActive(PlayerPrefs::GetInt("Settings.Subtitles", 1) != 0);
   Transform* lineHolder = subtitle->transform().GetChild(0);
   Ref<Text> line = lineHolder ? lineHolder->gameObject().GetComponent<Text>() : nullptr;
   for (size_t i = 0; i < callingAudioClips.size(); ++i) {

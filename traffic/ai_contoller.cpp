@@ -14,6 +14,7 @@ namespace cc {
 
 static const auto registration = Register<AIContoller>("AIContoller")
                                      .Field("showStatus", &AIContoller::showStatus)
+                                     .Method("ToggleStatus", &AIContoller::ToggleStatus)
                                      .Field("maxVehicles", &AIContoller::maxVehicles)
                                      .Field("maxHumans", &AIContoller::maxHumans)
                                      .Field("vehicleCamera", &AIContoller::vehicleCamera)

@@ -22,6 +22,7 @@ class AIContoller : public Behaviour {
   static inline Ref<AIContoller> manager;
 
   bool showStatus = true;
+  void ToggleStatus() { showStatus = !showStatus; }  // bound to a key in the scene
   int maxVehicles = 8;
   int maxHumans = 8;
   Ref<VehicleCamera> vehicleCamera;

@@ -3,10 +3,14 @@
 #include <algorithm>
 
 #include "cameras/vehicle_camera.h"
+#include "engine/core/prefs.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
+#include "engine/input/control_mode_setting.h"
 #include "engine/input/input.h"
+#include "engine/input/input_system.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/ui/canvas.h"
 #include "gametypes/game_manager_base.h"
 #include "player/player_controller.h"
 #include "traffic/ai_contoller.h"
@@ -19,6 +23,7 @@ static const auto registration = Register<GameControl>("GameControl")
                                      .Field("controlMode", &GameControl::controlMode)
                                      .Field("getInVehicle", &GameControl::getInVehicle)
                                      .Field("drivingTimer", &GameControl::drivingTimer)
+                                     .Field("touchControls", &GameControl::touchControls)
                                      .Method("VehicleAccelForward", &GameControl::VehicleAccelForward)
                                      .Method("VehicleAccelBack", &GameControl::VehicleAccelBack)
                                      .Method("VehicleSteer", &GameControl::VehicleSteer)
@@ -45,6 +50,22 @@ static GameObject* ActivePlayer() {
 void GameControl::Awake() {
   manager = this;
   driving = false;
+  ApplyControlModeSetting();
+}
+
+void GameControl::ApplyControlModeSetting() {
+  settingsSeen_ = PlayerPrefs::Revision();
+  controlMode = ControlModeSetting::Get() == ControlModeSetting::Touch ? ControlMode::touch : ControlMode::simple;
+  ShowTouchControls();
+}
+
+void GameControl::ShowTouchControls() {
+  // The kit is put away under a pause, win or lose screen, the big map and the settings.
+  const InputSystem* input = InputSystem::Current();
+  const bool show = controlMode == ControlMode::touch && !(input && input->ModalShown());
+  for (const Ref<Canvas>& kit : touchControls) {
+    if (kit && kit->enabled() != show) kit->SetEnabled(show);
+  }
 }
 
 void GameControl::Start() {
@@ -57,6 +78,9 @@ void GameControl::OnDestroy() {
 }
 
 void GameControl::Update() {
+  // The settings screen may change the mode at any time, also from the pause panel.
+  if (PlayerPrefs::Revision() != settingsSeen_) ApplyControlModeSetting();
+  ShowTouchControls();
   drivingTimer = std::max(0.0f, drivingTimer - Time::deltaTime());
   // The keyboard stands in for the pedals and the wheel; each value moves only when its key
   // goes down or comes up, so an on-screen control held meanwhile is not overwritten.

@@ -8,9 +8,12 @@
 #include "gametypes/game_control_base.h"
 #include "gametypes/singleton_ref.h"
 
+#include <vector>
+
 namespace cc {
 
 class VehicleCamera;
+class Canvas;
 
 class GameControl : public GameControlBase {
  public:
@@ -19,11 +22,18 @@ class GameControl : public GameControlBase {
   Ref<GameObject> getInVehicle;      // the get-in button, shown near a door handle
   Ref<VehicleCamera> vehicleCamera;  // the traffic manager's, taken before the first frame
   float drivingTimer = 0;            // seconds before the next get-in / get-out is accepted
+  // The on-screen kit's canvases (sticks, buttons, pedals): drawn and pressable only in
+  // touch mode. The mode itself follows the player's setting (ControlModeSetting).
+  std::vector<Ref<Canvas>> touchControls;
+  unsigned settingsSeen_ = ~0u;
 
   void Awake() override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+  // The stored control mode, applied now (touch, or simple for keyboard, mouse and pads).
+  void ApplyControlModeSetting();
+  void ShowTouchControls();
 
   // Bound to the on-screen controls in the scene.
   void VehicleAccelForward(float amount);

@@ -191,6 +191,12 @@ void AudioMixer::SetTime(VoiceId id, double seconds) {
   v->position = std::clamp(seconds * v->clip->frequency, 0.0, std::max(0.0, frames - 1));
 }
 
+float AudioMixer::Volume(VoiceId voice) const {
+  std::lock_guard lock(lock_);
+  const Voice* v = Find(voice);
+  return v ? v->volume : 0.0f;
+}
+
 VoiceState AudioMixer::State(VoiceId id) const {
   std::lock_guard guard(lock_);
   const Voice* v = Find(id);

@@ -67,6 +67,7 @@ class AudioMixer {
   void SetTime(VoiceId voice, double seconds);
 
   VoiceState State(VoiceId voice) const;
+  float Volume(VoiceId voice) const;  // as last set; 0 for no voice
   bool IsPlaying(VoiceId voice) const { return State(voice).playing; }
 
   void SetMasterVolume(float volume);  // clamped to [0, 1]

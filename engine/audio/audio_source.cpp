@@ -7,6 +7,9 @@
 
 namespace cc {
 
+static const Enum<AudioGroup> groups{
+    {"effects", AudioGroup::Effects}, {"music", AudioGroup::Music}, {"voice", AudioGroup::Voice}};
+
 static const auto registration = Register<AudioSource>("AudioSource")
                                      .Field("clip", &AudioSource::clip)
                                      .Field("volume", &AudioSource::volume)
@@ -14,6 +17,7 @@ static const auto registration = Register<AudioSource>("AudioSource")
                                      .Field("loop", &AudioSource::loop)
                                      .Field("mute", &AudioSource::mute)
                                      .Field("playOnAwake", &AudioSource::playOnAwake)
+                                     .Field("group", &AudioSource::group)
                                      .Method("Play", &AudioSource::Play)
                                      .Method("Stop", &AudioSource::Stop)
                                      .Method("Pause", &AudioSource::Pause)
@@ -33,7 +37,7 @@ VoiceId AudioSource::Voice() const {
 
 void AudioSource::Sync() const {
   if (!voice_) return;
-  System().mixer().Apply(voice_, VoiceSettings{clip, volume, pitch, loop, mute});
+  System().mixer().Apply(voice_, VoiceSettings{clip, volume * System().GroupGain(group), pitch, loop, mute});
 }
 
 std::string AudioSource::ObjectPath() const {

@@ -19,6 +19,9 @@ namespace cc {
 
 class AudioSystem;
 
+// Which of the player's volumes a source follows (the settings screen's sliders).
+enum class AudioGroup { Effects, Music, Voice };
+
 class AudioSource : public Behaviour {
  public:
   std::shared_ptr<AudioClip> clip;
@@ -27,6 +30,7 @@ class AudioSource : public Behaviour {
   bool loop = false;
   bool mute = false;  // silent, but the clip keeps running
   bool playOnAwake = true;
+  AudioGroup group = AudioGroup::Effects;
 
   // Restarts the clip if it is playing, resumes it if paused, else starts it.
   void Play();
@@ -54,6 +58,8 @@ class AudioSource : public Behaviour {
   void Sync() const;
   // Path of the object, "Parent/Child", for records and log lines.
   std::string ObjectPath() const;
+  // Its voice in the mixer (none until it first plays).
+  VoiceId voice() const { return voice_; }
 
  private:
   AudioSystem& System() const;

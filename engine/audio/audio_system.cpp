@@ -1,18 +1,53 @@
 #include "engine/audio/audio_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
+#include "engine/core/prefs.h"
 #include "engine/core/log.h"
 
 namespace cc {
 
 static AutoSystem<AudioSystem> autoSystem;
 
-AudioSystem::AudioSystem(Engine& engine) : EngineSystem(engine) {}
+namespace {
+constexpr const char* kGroupNames[] = {"Effects", "Music", "Voice"};
+std::string VolumeKey(const std::string& name) { return "Settings.Volume." + name; }
+}  // namespace
+
+AudioSystem::AudioSystem(Engine& engine) : EngineSystem(engine) {
+  auto stored = [&](const std::string& name) {
+    return std::clamp(engine.prefs().GetInt(VolumeKey(name), 100), 0, 100) / 100.0f;
+  };
+  master_ = stored("Master");
+  for (int g = 0; g < 3; ++g) groups_[g] = stored(kGroupNames[g]);
+}
+
+AudioSystem* AudioSystem::Current() {
+  Engine* engine = Engine::CurrentOrNull();
+  return engine ? &engine->System<AudioSystem>() : nullptr;
+}
+
+float AudioSystem::GroupVolume(const std::string& name) const {
+  if (name == "Master") return master_;
+  for (int g = 0; g < 3; ++g)
+    if (name == kGroupNames[g]) return groups_[g];
+  return 1;
+}
+
+void AudioSystem::SetGroupVolume(const std::string& name, float volume) {
+  volume = std::clamp(volume, 0.0f, 1.0f);
+  float* slot = name == "Master" ? &master_ : nullptr;
+  for (int g = 0; g < 3; ++g)
+    if (name == kGroupNames[g]) slot = &groups_[g];
+  if (!slot) return;
+  *slot = volume;
+  engine_.prefs().SetInt(VolumeKey(name), static_cast<int>(std::lround(volume * 100)));
+}
 
 AudioSystem::~AudioSystem() { UseOutput(nullptr); }
 
@@ -32,7 +67,7 @@ void AudioSystem::UseOutput(std::unique_ptr<AudioOutput> output) {
 }
 
 void AudioSystem::PollInput() {
-  mixer_.SetMasterVolume(AudioListener::volume);
+  mixer_.SetMasterVolume(AudioListener::volume * master_);
   for (const AudioSource* s : sources_) s->Sync();
   if (deviceOpen()) return;  // the output's thread moves the voices
   const TimeState& t = engine_.time();

@@ -20,6 +20,7 @@
 namespace cc {
 
 class AudioSource;
+enum class AudioGroup;
 
 struct AudioEvent {
   enum class Kind { Play, OneShot, Stop, Pause, UnPause };
@@ -46,6 +47,16 @@ class AudioSystem final : public EngineSystem {
   void PollInput() override;
 
   AudioMixer& mixer() { return mixer_; }
+
+  // The player's volumes, 0..1: "Master" (times the game's own master volume, which the
+  // pause screen sets to 0), "Music", "Effects" and "Voice" (each source follows its group).
+  // Stored as "Settings.Volume.<name>" in percent and read when the engine starts; they
+  // reach the mixer at the next frame.
+  float GroupVolume(const std::string& name) const;
+  void SetGroupVolume(const std::string& name, float volume);
+  float GroupGain(AudioGroup group) const { return groups_[static_cast<int>(group)]; }
+  // The system of the running engine; null when none runs.
+  static AudioSystem* Current();
   // Plays the mixer through `output` from now on, in place of any before it (null: none).
   // An output that will not open is logged and dropped, and the engine plays on silent.
   void UseOutput(std::unique_ptr<AudioOutput> output);
@@ -70,6 +81,8 @@ class AudioSystem final : public EngineSystem {
 
  private:
   AudioMixer mixer_;
+  float master_ = 1;
+  float groups_[3] = {1, 1, 1};  // by AudioGroup
   std::unique_ptr<AudioOutput> output_;
   std::vector<AudioSource*> sources_;
   std::vector<AudioEvent> history_;

@@ -1,5 +1,7 @@
 #include "engine/core/prefs.h"
 
+#include <atomic>
+
 #include <sqlite3.h>
 
 #include <chrono>
@@ -317,12 +319,22 @@ void PrefsStore::FlushNow() {
 int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
   return Engine::Current().prefs().GetInt(key, defaultValue);
 }
-void PlayerPrefs::SetInt(const std::string& key, int value) { Engine::Current().prefs().SetInt(key, value); }
+namespace {
+std::atomic<unsigned> prefsRevision{0};
+}  // namespace
+
+unsigned PlayerPrefs::Revision() { return prefsRevision; }
+
+void PlayerPrefs::SetInt(const std::string& key, int value) {
+  Engine::Current().prefs().SetInt(key, value);
+  ++prefsRevision;
+}
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
   return Engine::Current().prefs().GetString(key, defaultValue);
 }
 void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
   Engine::Current().prefs().SetString(key, value);
+  ++prefsRevision;
 }
 void PlayerPrefs::Save() { Engine::Current().prefs().Flush(); }
 

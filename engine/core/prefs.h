@@ -83,6 +83,9 @@ class PlayerPrefs {
   static std::string GetString(const std::string& key, const std::string& defaultValue = "");
   static void SetString(const std::string& key, const std::string& value);
   static void Save();  // flush
+  // Grows with every write through this facade, so a reader keeping a stored setting knows
+  // when to read it again without asking the store every frame.
+  static unsigned Revision();
 
   // Every write while it lives lands together or not at all: committed when it goes out of
   // scope, dropped when an exception leaves the scope.

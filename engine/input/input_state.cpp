@@ -52,6 +52,7 @@ void InputState::HoldGameKey(KeyCode key, bool down) {
 void InputState::PressKey(KeyCode key) {
   if (!ValidKey(key) || playerHeld_[static_cast<int>(key)]) return;
   playerHeld_[static_cast<int>(key)] = true;
+  if (pendingPlayerDown_ == KeyCode::None) pendingPlayerDown_ = key;
   for (KeyCode game : remap_[static_cast<int>(key)]) HoldGameKey(game, true);
 }
 
@@ -159,6 +160,15 @@ void InputState::SetPadAxis(int pad, int axis, float value) {
   }
 }
 
+void InputState::SetAxisScale(const std::string& name, float scale) {
+  if (!std::isfinite(scale)) return;
+  if (scale == 1.0f) {
+    axisScales_.erase(name);
+  } else {
+    axisScales_[name] = scale;
+  }
+}
+
 void InputState::SetAxisOverride(const std::string& name, float value) {
   if (value == 0.0f || !std::isfinite(value)) {
     overrides_.erase(name);
@@ -169,6 +179,8 @@ void InputState::SetAxisOverride(const std::string& name, float value) {
 
 void InputState::BeginFrame(float frameTime) {
   for (ButtonLatch& key : keys_) key.Latch();
+  playerDown_ = pendingPlayerDown_;
+  pendingPlayerDown_ = KeyCode::None;
   mouseDelta_ = pendingMouseDelta_;
   scroll_ = pendingScroll_;
   mousePosition_ = pendingMousePosition_;
@@ -255,6 +267,7 @@ float InputState::ReadAxis(std::string_view name, bool raw) const {
   if (!Known(!entries.empty(), "axis", name)) return 0.0f;
   float best = 0.0f;
   for (int i : entries) KeepFurthest(best, EntryValue(map_.Axes()[i], i, raw));
+  if (auto scale = axisScales_.find(name); scale != axisScales_.end()) best *= scale->second;
   return best;
 }
 

@@ -73,6 +73,13 @@ class InputState {
   std::vector<int> ActionsBoundTo(KeyCode key, int except = -1) const;
   // The game keys a key of the player acts as.
   const std::vector<KeyCode>& GameKeysOf(KeyCode key) const;
+  // The first key of the player (before the bindings) that went down since the last poll,
+  // in this frame's view; None when none did. For "press a key" prompts.
+  KeyCode PlayerKeyDown() const { return playerDown_; }
+
+  // Scales what a named axis reads (the look axes by the camera sensitivity, -1 inverts);
+  // 1 by default. An override set by a script is not scaled.
+  void SetAxisScale(const std::string& name, float scale);
 
   // The input poll: latches keys, steps every key-driven axis by frameTime seconds of
   // sensitivity or gravity, and moves the mouse and scroll of the frame into view.
@@ -134,6 +141,8 @@ class InputState {
   std::array<ButtonLatch, kKeyCodeCount> keys_{};       // game keys
   std::array<int, kKeyCodeCount> holders_{};             // player keys holding each game key
   std::array<bool, kKeyCodeCount> playerHeld_{};
+  KeyCode pendingPlayerDown_ = KeyCode::None, playerDown_ = KeyCode::None;
+  std::unordered_map<std::string, float, NameHash, std::equal_to<>> axisScales_;
   std::array<bool, kKeyCodeCount> scriptHeld_{};
   std::array<std::vector<KeyCode>, kKeyCodeCount> remap_;  // player key -> game keys
   std::vector<std::array<KeyCode, 2>> bindings_;          // per action: key, pad

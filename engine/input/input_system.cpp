@@ -1,5 +1,7 @@
 #include "engine/input/input_system.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "engine/core/assets.h"
@@ -28,6 +30,9 @@ InputSystem::InputSystem(Engine& engine) : EngineSystem(engine) {
   }
   kit_.SetEngineInput(&state_);
   LoadBindings();
+  lookSensitivity_ = std::clamp(engine.prefs().GetInt("Settings.Look.Sensitivity", 100), 10, 500) / 100.0f;
+  lookInvertY_ = engine.prefs().GetInt("Settings.Look.InvertY") != 0;
+  ApplyLook();
 
   const auto& script = engine.options().scriptFile;
   if (!script.empty()) {
@@ -54,6 +59,19 @@ void InputSystem::LoadBindings() {
       }
     }
   }
+}
+
+void InputSystem::ApplyLook() {
+  state_.SetAxisScale("Mouse X", lookSensitivity_);
+  state_.SetAxisScale("Mouse Y", lookInvertY_ ? -lookSensitivity_ : lookSensitivity_);
+}
+
+void InputSystem::SetLook(float sensitivity, bool invertY) {
+  lookSensitivity_ = std::clamp(sensitivity, 0.1f, 5.0f);
+  lookInvertY_ = invertY;
+  ApplyLook();
+  engine_.prefs().SetInt("Settings.Look.Sensitivity", static_cast<int>(std::lround(lookSensitivity_ * 100)));
+  engine_.prefs().SetInt("Settings.Look.InvertY", lookInvertY_ ? 1 : 0);
 }
 
 std::vector<int> InputSystem::Bind(int action, InputState::Slot slot, KeyCode key) {
@@ -91,6 +109,11 @@ bool InputSystem::LoadScript(const std::string& path, std::string& error) {
   if (!script || !script->Validate(state_.Map(), error)) return false;
   PlayScript(std::move(*script));
   return true;
+}
+
+void InputSystem::EndFrame() {
+  cursorCaptured_ = captureAsked_ && cursorFreeHolds_ <= 0 && engine_.time().timeScale > 0;
+  captureAsked_ = false;
 }
 
 void InputSystem::PollInput() {

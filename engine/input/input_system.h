@@ -33,6 +33,13 @@ class InputSystem : public EngineSystem {
 
   int Order() const override { return 0; }
   void PollInput() override;
+  void EndFrame() override;  // decides the pointer capture of the frame (see cursor.h)
+
+  // The pointer capture (Cursor and ModalScreen speak through these).
+  void AskCursorCapture() { captureAsked_ = true; }
+  void HoldCursorFree(int change) { cursorFreeHolds_ += change; }
+  bool CursorCaptured() const { return cursorCaptured_; }
+  bool ModalShown() const { return cursorFreeHolds_ > 0; }  // a ModalScreen is shown
 
   InputState& State() { return state_; }
   InputKit& Kit() { return kit_; }
@@ -49,6 +56,13 @@ class InputSystem : public EngineSystem {
   void ResetBindings();  // every action back to assets/input.json, stored
   static std::string BindingKey(const std::string& action, InputState::Slot slot);
 
+  // The camera's look: "Mouse X" and "Mouse Y" read times the sensitivity, "Mouse Y" turned
+  // over with invertY. Stored as "Settings.Look.Sensitivity" (percent) and
+  // "Settings.Look.InvertY", read when the engine starts.
+  void SetLook(float sensitivity, bool invertY);
+  float LookSensitivity() const { return lookSensitivity_; }
+  bool LookInvertY() const { return lookInvertY_; }
+
   // Plays a script from now on, in place of any other; its times count from this moment.
   void PlayScript(InputScript script);
   // Loads and checks a script against the input map, then plays it.
@@ -63,6 +77,12 @@ class InputSystem : public EngineSystem {
 
  private:
   void LoadBindings();
+  void ApplyLook();
+  float lookSensitivity_ = 1.0f;
+  bool captureAsked_ = false;
+  bool cursorCaptured_ = false;
+  int cursorFreeHolds_ = 0;
+  bool lookInvertY_ = false;
 
   InputState state_;
   InputKit kit_;

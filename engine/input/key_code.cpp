@@ -77,4 +77,30 @@ KeyCode PadButtonKey(int button) {
   return static_cast<KeyCode>(static_cast<int>(KeyCode::JoystickButton0) + button);
 }
 
+std::string KeyLabel(KeyCode key) {
+  static const char* const kPad[] = {"A",       "B",       "X",         "Y",          "Back",
+                                     "Guide",   "Start",   "L-stick",   "R-stick",    "LB",
+                                     "RB",      "D-pad up", "D-pad down", "D-pad left", "D-pad right",
+                                     "Pad 15",  "Pad 16",  "Pad 17",    "Pad 18",     "Pad 19"};
+  switch (key) {
+    case KeyCode::None: return "-";
+    case KeyCode::Mouse0: return "Left mouse";
+    case KeyCode::Mouse1: return "Right mouse";
+    case KeyCode::Mouse2: return "Middle mouse";
+    case KeyCode::JoystickLeftTrigger: return "LT";
+    case KeyCode::JoystickRightTrigger: return "RT";
+    case KeyCode::LeftShift: return "Left Shift";
+    case KeyCode::RightShift: return "Right Shift";
+    case KeyCode::LeftControl: return "Left Ctrl";
+    case KeyCode::PageUp: return "Page Up";
+    case KeyCode::PageDown: return "Page Down";
+    default: break;
+  }
+  const int k = static_cast<int>(key), pad0 = static_cast<int>(KeyCode::JoystickButton0);
+  if (k >= pad0 && k < pad0 + kPadButtonCount) return kPad[k - pad0];
+  std::string name(KeyCodeName(key));
+  if (name.rfind("Alpha", 0) == 0) return name.substr(5);
+  return name;
+}
+
 }  // namespace cc

@@ -58,6 +58,9 @@ std::string_view KeyCodeName(KeyCode key);
 // manager's spellings ("left shift", "page up", "up", "enter", "mouse 0",
 // "joystick button 3"), and the digits "0".."9" for the number row. "None" is not a key here.
 std::optional<KeyCode> KeyCodeFromName(std::string_view name);
+// What a player reads for a key: "Q", "Left mouse", "Space", and the usual names of a pad's
+// buttons ("A", "Start", "LB", "RT", "D-pad up").
+std::string KeyLabel(KeyCode key);
 
 // Mouse button 0..4 and pad button 0..19 as key codes (None when out of range).
 KeyCode MouseButtonKey(int button);

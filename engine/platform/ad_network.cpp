@@ -1,5 +1,7 @@
 #include "engine/platform/ad_network.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "engine/platform/ads.h"
@@ -63,6 +65,7 @@ void SimulatedAdNetwork::Reset(AdNetworkSettings settings) {
   random_.seed(settings_.seed);
   initialized_ = false;
   showing_.reset();
+  interstitialShows_.clear();
   for (auto& weak : units_) {
     if (auto unit = weak.lock()) {
       unit->phase = Phase::Destroyed;
@@ -270,9 +273,22 @@ void SimulatedAdNetwork::Load(const std::shared_ptr<detail::AdUnit>& unit,
   });
 }
 
+bool SimulatedAdNetwork::PacedOut(const detail::AdUnit& unit) const {
+  if (unit.format != AdFormat::Interstitial || interstitialShows_.empty()) return false;
+  const double now = NowLocked();
+  if (settings_.interstitialMinGap > 0 && now - interstitialShows_.back() < settings_.interstitialMinGap) return true;
+  if (settings_.interstitialCap > 0 && settings_.interstitialCapWindow > 0) {
+    const auto inWindow = std::count_if(interstitialShows_.begin(), interstitialShows_.end(), [&](double t) {
+      return now - t < settings_.interstitialCapWindow;
+    });
+    if (inWindow >= settings_.interstitialCap) return true;
+  }
+  return false;
+}
+
 bool SimulatedAdNetwork::IsLoaded(const detail::AdUnit& unit) const {
   std::lock_guard lock(mutex_);
-  return unit.phase == Phase::Loaded;
+  return unit.phase == Phase::Loaded && !PacedOut(unit);
 }
 
 bool SimulatedAdNetwork::IsDestroyed(const detail::AdUnit& unit) const {
@@ -283,6 +299,10 @@ bool SimulatedAdNetwork::IsDestroyed(const detail::AdUnit& unit) const {
 bool SimulatedAdNetwork::Show(const std::shared_ptr<detail::AdUnit>& unit) {
   std::lock_guard lock(mutex_);
   if (unit->format == AdFormat::Banner || unit->phase != Phase::Loaded) return false;
+  if (PacedOut(*unit)) {
+    PlatformLog("Ad not shown: an interstitial was shown a short while ago");
+    return false;
+  }
   if (showing_) {
     PlatformLog(std::string("Ad not shown: a ") + AdFormatName(showing_->format) +
                 " is already on screen");
@@ -292,6 +312,7 @@ bool SimulatedAdNetwork::Show(const std::shared_ptr<detail::AdUnit>& unit) {
   const std::uint64_t ticket = ++unit->showTicket;
   showing_ = unit;
   const double now = NowLocked();
+  if (unit->format == AdFormat::Interstitial) interstitialShows_.push_back(now);
   showingUntil_ = now + settings_.showDuration;
   Schedule(now, [unit] {
     unit->opening.Fire();
@@ -372,6 +393,58 @@ bool SimulatedAdNetwork::CloseFullScreenAd() {
   // and a video closed early earns nothing.
   const std::uint64_t ticket = ++unit->showTicket;
   Schedule(NowLocked(), [this, unit, ticket] { FinishShow(unit, ticket, false); });
+  return true;
+}
+
+// assets/ad_network.json: {"fillRate": 0.8, "testUnitsAlwaysFill": false,
+//   "interstitialMinGap": 60, "interstitialCap": 1, "interstitialCapWindow": 180}
+bool ReadAdNetworkSettings(const std::string& text, const std::string& source, AdNetworkSettings& settings,
+                           std::string& error) {
+  const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+  if (root.is_discarded() || !root.is_object()) {
+    error = source + ": the ad network settings must be a JSON object";
+    return false;
+  }
+  AdNetworkSettings read = settings;
+  for (const auto& [field, value] : root.items()) {
+    auto number = [&, &field = field, &value = value](double& out, double max) {
+      if (!value.is_number() || value.get<double>() < 0 || value.get<double>() > max) {
+        error = source + ": \"" + field + "\" must be a number from 0 to " + std::to_string(static_cast<int>(max));
+        return false;
+      }
+      out = value.get<double>();
+      return true;
+    };
+    bool ok = true;
+    if (field == "fillRate") {
+      ok = number(read.fillRate, 1);
+    } else if (field == "loadLatency") {
+      ok = number(read.loadLatency, 60);
+    } else if (field == "showDuration") {
+      ok = number(read.showDuration, 600);
+    } else if (field == "interstitialMinGap") {
+      ok = number(read.interstitialMinGap, 86400);
+    } else if (field == "interstitialCapWindow") {
+      ok = number(read.interstitialCapWindow, 86400);
+    } else if (field == "interstitialCap") {
+      double cap = 0;
+      ok = number(cap, 1000);
+      read.interstitialCap = static_cast<int>(cap);
+    } else if (field == "note") {
+      // a line for the people who edit the file
+    } else if (field == "testUnitsAlwaysFill") {
+      if (!value.is_boolean()) {
+        error = source + ": \"testUnitsAlwaysFill\" must be true or false";
+        return false;
+      }
+      read.testUnitsAlwaysFill = value.get<bool>();
+    } else {
+      error = source + ": unknown field \"" + field + "\"";
+      return false;
+    }
+    if (!ok) return false;
+  }
+  settings = read;
   return true;
 }
 

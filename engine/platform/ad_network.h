@@ -66,7 +66,20 @@ struct AdNetworkSettings {
   std::string testInterstitialUnitId = "cc-test-unit/interstitial-0001";
   std::string testRewardedVideoUnitId = "cc-test-unit/rewarded-0001";
   bool testUnitsAlwaysFill = true;
+  // Pacing of interstitials, as a real network paces them: none within interstitialMinGap
+  // seconds of the one before, and at most interstitialCap in any interstitialCapWindow
+  // seconds. While paced out a loaded interstitial reads as not loaded and a show is
+  // refused. 0 turns each rule off. Rewarded videos, which the player asks for, are not paced.
+  double interstitialMinGap = 0;
+  int interstitialCap = 0;
+  double interstitialCapWindow = 0;
 };
+
+// The settings of the shipped game: assets/ad_network.json, when there is one, over the
+// given ones (each field it names replaces the same field). False with one line when the
+// file cannot be read or holds an unknown field or a value of the wrong kind.
+bool ReadAdNetworkSettings(const std::string& text, const std::string& source, AdNetworkSettings& settings,
+                           std::string& error);
 
 // What the ads put on screen right now, for the UI to draw (banner strips and the
 // full-screen placeholder). A snapshot, safe to take from any thread.
@@ -175,6 +188,7 @@ class SimulatedAdNetwork {
   double NowLocked() const;
   void Schedule(double due, std::function<void()> deliver);  // mutex held
   bool IsTestUnit(const std::string& unitId) const;          // mutex held
+  bool PacedOut(const detail::AdUnit& unit) const;            // mutex held
   double Draw();                                              // mutex held
   void RegisterLocked(const std::shared_ptr<detail::AdUnit>& unit);
   void FinishShow(const std::shared_ptr<detail::AdUnit>& unit, std::uint64_t ticket,
@@ -198,6 +212,7 @@ class SimulatedAdNetwork {
   std::chrono::steady_clock::time_point realStart_;
   std::vector<std::weak_ptr<detail::AdUnit>> units_;
   std::shared_ptr<detail::AdUnit> showing_;
+  std::vector<double> interstitialShows_;  // when each interstitial of the run went up
   double showingUntil_ = 0;
   std::unique_ptr<RewardBasedVideoAd> rewarded_;
   std::thread worker_;

@@ -1,5 +1,7 @@
 #include "engine/render/render_system.h"
 
+#include "engine/core/prefs.h"
+
 #include <algorithm>
 
 namespace cc {
@@ -38,6 +40,39 @@ void RenderSystem::RemoveSlotted(std::vector<T*>& list, T& item) {
 RenderSystem* RenderSystem::Current() {
   Engine* e = Engine::CurrentOrNull();
   return e ? &e->System<RenderSystem>() : nullptr;
+}
+
+RenderSystem::RenderSystem(Engine& engine) : EngineSystem(engine) {
+  PrefsStore& prefs = engine.prefs();
+  // Sizes outside what a desktop offers are a damaged or foreign store: keep the default.
+  const int width = prefs.GetInt("Settings.Window.Width", display_.width);
+  const int height = prefs.GetInt("Settings.Window.Height", display_.height);
+  if (width >= 640 && width <= 7680 && height >= 480 && height <= 4320) {
+    display_.width = width;
+    display_.height = height;
+  }
+  display_.fullscreen = prefs.GetInt("Settings.Window.Fullscreen", 0) != 0;
+  display_.vsync = prefs.GetInt("Settings.Window.VSync", 1) != 0;
+}
+
+void RenderSystem::StoreDisplayMode() {
+  PrefsStore& prefs = engine_.prefs();
+  prefs.SetInt("Settings.Window.Width", display_.width);
+  prefs.SetInt("Settings.Window.Height", display_.height);
+  prefs.SetInt("Settings.Window.Fullscreen", display_.fullscreen ? 1 : 0);
+  prefs.SetInt("Settings.Window.VSync", display_.vsync ? 1 : 0);
+}
+
+void RenderSystem::SetDisplayMode(const DisplayMode& mode) {
+  display_ = mode;
+  ++displayRevision_;
+  StoreDisplayMode();
+}
+
+void RenderSystem::NoteDisplayMode(const DisplayMode& mode) {
+  if (mode == display_) return;
+  display_ = mode;
+  StoreDisplayMode();
 }
 
 void RenderSystem::SetScreenSize(int width, int height) {

@@ -71,9 +71,20 @@ struct RenderFrame {
   std::vector<ParticleDraw> particles;
 };
 
+// The window the player asked for in the settings; the desktop window applies it and tells
+// back what the player did to the window (dragging its size, F11).
+struct DisplayMode {
+  bool fullscreen = false;
+  int width = 1280, height = 720;  // the window's size when not full screen
+  bool vsync = true;
+  bool operator==(const DisplayMode&) const = default;
+};
+
 class RenderSystem : public EngineSystem {
  public:
-  using EngineSystem::EngineSystem;
+  // Reads the stored display mode ("Settings.Window.Width", "Height", "Fullscreen",
+  // "VSync").
+  explicit RenderSystem(Engine& engine);
   // The render system of the current engine; null when no engine runs.
   static RenderSystem* Current();
 
@@ -85,6 +96,13 @@ class RenderSystem : public EngineSystem {
   int screenHeight() const { return screenHeight_; }
   // Sizes below 1 pixel are taken as 1.
   void SetScreenSize(int width, int height);
+
+  const DisplayMode& displayMode() const { return display_; }
+  // A change asked for (stored; displayRevision grows so the window applies it).
+  void SetDisplayMode(const DisplayMode& mode);
+  // What the window became by the player's hand (stored; not applied again).
+  void NoteDisplayMode(const DisplayMode& mode);
+  unsigned displayRevision() const { return displayRevision_; }
 
   const RenderFrame& Frame() const;
   // Enabled cameras on active objects, in the order they came on.
@@ -125,6 +143,9 @@ class RenderSystem : public EngineSystem {
 
   int screenWidth_ = 1280;
   int screenHeight_ = 720;
+  DisplayMode display_;
+  unsigned displayRevision_ = 0;
+  void StoreDisplayMode();
   std::vector<Camera*> cameras_;
   std::vector<Light*> lights_;
   std::vector<Renderer*> renderers_;

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/desktop/figures.h"
 #include "engine/desktop/sdl_input_feed.h"
+#include "engine/input/control_mode_setting.h"
 #include "engine/input/input_system.h"
 #include "engine/platform/platform_system.h"
 #include "engine/render/render_system.h"
@@ -86,6 +87,9 @@ bool DesktopWindow::Open(const Settings& settings, std::string& error) {
   // Vsync where the driver offers it; a driver without it just runs free.
   if (settings.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!settings.vsync) SDL_GL_SetSwapInterval(0);
+  vsync_ = settings.vsync;
+  // The touch-style controls are the default control mode only where there is a touch screen.
+  ControlModeSetting::SetTouchScreen(SDL_GetNumTouchDevices() > 0);
   std::string why;
   renderer_ = std::make_unique<GlRenderer>();
   imgui_ = std::make_unique<ImGuiLayer>();
@@ -111,7 +115,59 @@ void DesktopWindow::Attach(Engine& engine) {
   engine_ = &engine;
   feed_ = std::make_shared<SdlInputFeed>();
   engine.System<InputSystem>().UseFeed(feed_);
+  displayApplied_ = ~0u;
+  ApplyDisplayMode();
   UpdateSize();
+}
+
+// The window the player asked for in the settings (and had the last time the game ran).
+void DesktopWindow::ApplyDisplayMode() {
+  if (!window_ || !engine_) return;
+  RenderSystem& render = engine_->System<RenderSystem>();
+  if (render.displayRevision() == displayApplied_) return;
+  displayApplied_ = render.displayRevision();
+  const DisplayMode mode = render.displayMode();
+  if (mode.fullscreen != fullscreen_) SetFullscreen(mode.fullscreen);
+  if (!fullscreen_) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w != mode.width || h != mode.height) {
+      SDL_SetWindowSize(window_, mode.width, mode.height);
+      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+  }
+  if (mode.vsync != vsync_) {
+    vsync_ = mode.vsync;
+    if (vsync_ && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (!vsync_) SDL_GL_SetSwapInterval(0);
+  }
+  UpdateSize();
+}
+
+// What the player did to the window by hand is kept for the next run.
+void DesktopWindow::NoteDisplayMode() {
+  if (!window_ || !engine_) return;
+  RenderSystem& render = engine_->System<RenderSystem>();
+  DisplayMode mode = render.displayMode();
+  mode.fullscreen = fullscreen_;
+  mode.vsync = vsync_;
+  if (!fullscreen_) {
+    mode.width = windowWidth_;
+    mode.height = windowHeight_;
+  }
+  render.NoteDisplayMode(mode);
+}
+
+// Mouse look holds the pointer while the game asks for it and the window has the focus;
+// a full-screen ad wants the pointer for its own buttons.
+void DesktopWindow::ApplyCursor() {
+  if (!window_ || !engine_) return;
+  bool capture = focused_ && engine_->System<InputSystem>().CursorCaptured();
+  if (const PlatformSystem* platform = engine_->FindSystem<PlatformSystem>())
+    capture = capture && !platform->Overlay().ads.fullScreen.has_value();
+  if (capture == cursorCaptured_) return;
+  cursorCaptured_ = capture;
+  SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
 }
 
 void DesktopWindow::Detach() {
@@ -188,15 +244,21 @@ void DesktopWindow::HandleEvent(const SDL_Event& in) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
+          focused_ = false;
+          ApplyCursor();
           SetPaused(true);
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_RESTORED:
+          focused_ = true;
           SetPaused(false);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          UpdateSize();
+          break;
         case SDL_WINDOWEVENT_RESIZED:
           UpdateSize();
+          NoteDisplayMode();
           break;
         case SDL_WINDOWEVENT_CLOSE:
           closeRequested_ = true;
@@ -206,7 +268,10 @@ void DesktopWindow::HandleEvent(const SDL_Event& in) {
       }
       break;
     case SDL_KEYDOWN:
-      if (event.key.keysym.scancode == SDL_SCANCODE_F11 && !event.key.repeat) SetFullscreen(!fullscreen_);
+      if (event.key.keysym.scancode == SDL_SCANCODE_F11 && !event.key.repeat) {
+        SetFullscreen(!fullscreen_);
+        NoteDisplayMode();
+      }
       if (UISystem* ui = engine_ ? engine_->FindSystem<UISystem>() : nullptr; ui && ui->focusedField()) {
         if (event.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) ui->Backspace();
         if (event.key.keysym.scancode == SDL_SCANCODE_RETURN || event.key.keysym.scancode == SDL_SCANCODE_KP_ENTER)
@@ -227,7 +292,9 @@ void DesktopWindow::HandleEvent(const SDL_Event& in) {
   if (pointer) {
     const Vector2 at = ToDrawable(event.type == SDL_MOUSEMOTION ? Vector2(event.motion.x, event.motion.y)
                                                                 : Vector2(event.button.x, event.button.y));
-    if (imgui_ && imgui_->PointerEvent(event, at)) {
+    if (cursorCaptured_) {
+      // A captured pointer turns the camera; it points at no widget.
+    } else if (imgui_ && imgui_->PointerEvent(event, at)) {
       // The game never hears the press; a release still reaches it, so that nothing
       // pressed before the ad came up stays held.
       if (event.type != SDL_MOUSEBUTTONUP) return;
@@ -240,6 +307,8 @@ void DesktopWindow::HandleEvent(const SDL_Event& in) {
 
 void DesktopWindow::Draw() {
   if (!window_ || !renderer_) return;
+  ApplyDisplayMode();
+  ApplyCursor();
   SDL_GL_MakeCurrent(window_, context_);
   if (!engine_) {
     glViewport(0, 0, drawableWidth_, drawableHeight_);

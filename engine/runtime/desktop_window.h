@@ -85,6 +85,13 @@ class DesktopWindow {
   int windowWidth_ = 0, windowHeight_ = 0;
   bool fullscreen_ = false;
   bool paused_ = false;
+  bool vsync_ = true;
+  bool focused_ = true;
+  bool cursorCaptured_ = false;
+  unsigned displayApplied_ = ~0u;  // the engine's display revision the window follows
+  void ApplyDisplayMode();
+  void NoteDisplayMode();
+  void ApplyCursor();
   bool closeRequested_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/run_report.h"
+#include "engine/platform/ad_network.h"
 #include "engine/runtime/data_dir_lock.h"
 
 namespace cc {
@@ -138,11 +139,30 @@ EngineOptions EngineOptionsFor(const RunOptions& options, const std::filesystem:
   return eo;
 }
 
+// The shipped game's ad network behaves like a real one: assets/ad_network.json sets its fill
+// rate and paces its interstitials. Engines made by tests keep whatever settings they give.
+static int ConfigureAdNetwork() {
+  std::error_code ec;
+  const std::filesystem::path file = Assets::Resolve("ad_network.json");
+  if (file.empty() || !std::filesystem::exists(file, ec)) return kExitOk;
+  std::string text, error;
+  SimulatedAdNetwork& network = SimulatedAdNetwork::Default();
+  AdNetworkSettings settings = network.Settings();
+  if (!Assets::ReadText("ad_network.json", text, error) ||
+      !ReadAdNetworkSettings(text, "ad_network.json", settings, error)) {
+    Log(error);
+    return kExitContentError;
+  }
+  network.Reset(settings);
+  return kExitOk;
+}
+
 int StartRun(Engine& engine, const RunOptions& options) {
   if (!engine.startupError().empty()) {
     Log(engine.startupError());
     return kExitBadArguments;
   }
+  if (int code = ConfigureAdNetwork(); code != kExitOk) return code;
   std::string error;
   if (!engine.ReadBuildList("build.json", error)) {
     Log(error);

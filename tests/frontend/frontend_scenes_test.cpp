@@ -70,9 +70,8 @@ TEST_F(FrontendScenes, EachLoadsAtItsBuildIndexWithEveryButtonBound) {
     EXPECT_GE(buttons.size(), c.buttons);
     for (Button* b : buttons) {
       // A click button acts on its click; an on-screen control button (the arena's punch and
-      // fire) on being pressed and let go.
-      ASSERT_FALSE(b->onClick.bindings.empty() && b->onPointerDown.bindings.empty())
-          << b->transform().Path() << " is bound to nothing";
+      // fire) on being pressed and let go; the settings screen's own buttons listen in code.
+      ASSERT_FALSE(b->onClick.empty() && b->onPointerDown.empty()) << b->transform().Path() << " is bound to nothing";
       for (const Event* event : {&b->onClick, &b->onPointerDown, &b->onPointerUp})
         for (const MethodBinding& m : event->bindings) {
           EXPECT_TRUE(m.target.Get()) << b->transform().Path();

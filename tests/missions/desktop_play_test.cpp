@@ -9,11 +9,17 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
+#include "engine/input/control_mode_setting.h"
+#include "engine/input/cursor.h"
 #include "engine/input/input_system.h"
 #include "engine/platform/ad_network.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/controls_overlay.h"
 #include "engine/ui/ui_system.h"
 #include "missions/game_manager.h"
 #include "missions/ui_manager.h"
+#include "traffic/ai_contoller.h"
+#include "vehicles/game_control.h"
 #include "support/temp_dir.h"
 
 namespace cc::test {
@@ -101,6 +107,52 @@ TEST_F(DesktopPlay, TheLoseScreenOffersTheRewardedVideoWhichPaysNothing) {
   engine->RunRealSeconds(7);  // the video plays to its end
   EXPECT_TRUE(log.Contains("HandleRewardBasedVideoClosed event received"));
   EXPECT_EQ(PlayerPrefs::GetInt("CashReward"), 120);
+}
+
+TEST_F(DesktopPlay, ThePointerIsCapturedWhilePlayingAndFreeInPauseAndOnScreens) {
+  engine->Frame(kFrame);
+  EXPECT_TRUE(Cursor::captured());
+  Tap(KeyCode::P);
+  EXPECT_FALSE(Cursor::captured()) << "paused";
+  ASSERT_TRUE(UI::ClickPath(*engine, "HUD/PauseScreen/Settings"));
+  engine->Frame(kFrame);
+  Tap(KeyCode::Escape);  // leaves the settings, not the pause
+  EXPECT_TRUE(ui->pauseScreen->activeSelf());
+  Tap(KeyCode::Escape);
+  EXPECT_FALSE(ui->pauseScreen->activeSelf());
+  EXPECT_TRUE(Cursor::captured());
+  ui->gameLoseScreen->SetActive(true);  // time runs on behind the lose screen
+  engine->Frame(kFrame);
+  EXPECT_FALSE(Cursor::captured());
+}
+
+TEST_F(DesktopPlay, TheKitShowsInTouchModeOnlyAndKeysToggleTheOverlays) {
+  auto* kit = GameObject::Find("HUD/OnFootControls")->GetComponent<Canvas>();
+  ASSERT_TRUE(kit);
+  EXPECT_FALSE(kit->enabled()) << "keyboard and mouse out of the box";
+  EXPECT_EQ(GameControl::manager->controlMode, ControlMode::simple);
+  ControlModeSetting::Set(ControlModeSetting::Touch);
+  engine->Frame(kFrame);
+  engine->Frame(kFrame);
+  EXPECT_TRUE(kit->enabled());
+  EXPECT_EQ(GameControl::manager->controlMode, ControlMode::touch);
+  EXPECT_FALSE(Cursor::captured()) << "no mouse look with the on-screen controls";
+  ControlModeSetting::Set(ControlModeSetting::GamePad);
+  engine->Frame(kFrame);
+  EXPECT_FALSE(kit->enabled());
+  EXPECT_EQ(GameControl::manager->controlMode, ControlMode::simple);
+
+  auto* overlay = GameObject::Find("ControlsOverlay")->GetComponent<ControlsOverlay>();
+  EXPECT_TRUE(overlay->hintShowing()) << "the first entry into the city";
+  EXPECT_EQ(overlay->HintText(), "Press F1 (or Controls in the pause menu) to see every control");
+  Tap(KeyCode::F1);
+  EXPECT_TRUE(overlay->visible);
+  Tap(KeyCode::F1);
+  EXPECT_FALSE(overlay->visible);
+
+  EXPECT_FALSE(AIContoller::manager->showStatus);
+  Tap(KeyCode::F3);
+  EXPECT_TRUE(AIContoller::manager->showStatus);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -321,6 +324,82 @@ TEST(AdNetworkRealClock, EventsArriveOnTheirOwnOnTheRealClock) {
   ASSERT_TRUE(ad.Show());
   closed.get_future().wait();
   EXPECT_FALSE(network.Screen().fullScreen.has_value());
+}
+
+}  // namespace
+}  // namespace cc
+
+namespace cc {
+namespace {
+
+// Interstitials are paced like a real network paces them: none within the gap after the
+// last one, at most the cap in the window; a loaded ad waits meanwhile (it reads as not
+// loaded and will not show) and the player's own rewarded video is never held back.
+TEST_F(AdNetworkTest, InterstitialsArePacedByTheGapAndTheCapAndRewardedVideosAreNot) {
+  AdNetworkSettings s = Settings();
+  s.interstitialMinGap = 60;
+  s.interstitialCap = 2;
+  s.interstitialCapWindow = 300;
+  Reconfigure(s);
+  InterstitialAd ad("prod/interstitial", network);
+  double now = 0;
+  auto loadAt = [&](double t) {
+    RunUntil(t);
+    ad.LoadAd(Request());
+    RunUntil(t + 1);
+    now = t + 1;
+  };
+  struct Step {
+    double at;
+    bool shows;
+  };
+  // Shows at 1; 30 s on the gap holds; at 62 the second goes up; at 200 two are in the
+  // 300 s window; at 302 the first has left the window.
+  const Step steps[] = {{0, true}, {29, false}, {61, true}, {199, false}, {301, true}};
+  for (const Step& step : steps) {
+    loadAt(step.at);
+    SCOPED_TRACE(now);
+    EXPECT_EQ(ad.IsLoaded(), step.shows);
+    EXPECT_EQ(ad.Show(), step.shows);
+    RunUntil(now + 5);  // closes after its show duration
+  }
+
+  RewardBasedVideoAd& video = network.RewardedVideo();
+  video.LoadAd(Request(), "prod/rewarded");
+  RunUntil(now + 7);
+  EXPECT_TRUE(video.IsLoaded());
+  EXPECT_TRUE(video.Show());
+}
+
+TEST(AdNetworkSettingsFile, TheShippedGameFillsBelowOneAndCapsInterstitials) {
+  std::ifstream in(std::filesystem::path(CITYCALL_SOURCE_DIR) / "assets" / "ad_network.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  AdNetworkSettings shipped;
+  std::string error;
+  ASSERT_TRUE(ReadAdNetworkSettings(text.str(), "ad_network.json", shipped, error)) << error;
+  EXPECT_LT(shipped.fillRate, 1);
+  EXPECT_FALSE(shipped.testUnitsAlwaysFill);
+  EXPECT_GE(shipped.interstitialMinGap, 60);
+  EXPECT_EQ(shipped.interstitialCap, 1);
+  EXPECT_GE(shipped.interstitialCapWindow, 180);
+
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"fillRate": 1.5})", "x.json: \"fillRate\" must be a number from 0 to 1"},
+      {R"({"fillrate": 0.5})", "x.json: unknown field \"fillrate\""},
+      {R"({"testUnitsAlwaysFill": 1})", "x.json: \"testUnitsAlwaysFill\" must be true or false"},
+      {R"([1])", "x.json: the ad network settings must be a JSON object"},
+  };
+  for (const Case& c : cases) {
+    AdNetworkSettings s;
+    EXPECT_FALSE(ReadAdNetworkSettings(c.text, "x.json", s, error)) << c.text;
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(s.fillRate, 1.0) << "a bad file changes nothing";
+  }
 }
 
 }  // namespace

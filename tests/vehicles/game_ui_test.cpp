@@ -8,6 +8,7 @@
 
 #include "cameras/player_camera.h"
 #include "cameras/vehicle_camera.h"
+#include "engine/input/control_mode_setting.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -348,8 +349,11 @@ TEST_F(CityHud, SeatedTheTachometerShowsAndThePedalDrivesInTouchMode) {
   EXPECT_FALSE(hud->panels.playerControl->activeSelf());
   EXPECT_EQ(hud->vehicleUI.speedText->text, "0");
 
-  // Hold the GAS pedal where it is drawn, as a finger or the mouse would.
-  GameControl::manager->controlMode = ControlMode::touch;
+  // Hold the GAS pedal where it is drawn, as a finger or the mouse would: the pedals are
+  // drawn and pressable once the player picks the touch-style controls.
+  ControlModeSetting::Set(ControlModeSetting::Touch);
+  engine.Frame(1.0f / 60.0f);
+  ASSERT_EQ(GameControl::manager->controlMode, ControlMode::touch);
   UISystem& ui = engine.System<UISystem>();
   GameObject* pedal = GameObject::Find("HUD/VehicleControls/Accelerate");
   ASSERT_TRUE(pedal);
