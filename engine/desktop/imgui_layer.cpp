@@ -180,6 +180,8 @@ void ImGuiLayer::DrawWidgets(const UIFrame& ui) {
         } else {
           dl->AddQuadFilled(q[0], q[1], q[2], q[3], col);
         }
+        // The button the pad or the arrow keys have reached.
+        if (w.focused) dl->AddQuad(q[0], q[1], q[2], q[3], ToU32({1, 0.9f, 0.3f, 1}), 4);
         if (!w.text.empty())
           DrawText(dl, fonts_, r, w.text, w.fontSize, Color::Black(), TextAnchor::MiddleCenter, false);
         break;

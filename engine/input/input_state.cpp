@@ -52,6 +52,7 @@ void InputState::HoldGameKey(KeyCode key, bool down) {
 void InputState::PressKey(KeyCode key) {
   if (!ValidKey(key) || playerHeld_[static_cast<int>(key)]) return;
   playerHeld_[static_cast<int>(key)] = true;
+  playerKeys_[static_cast<int>(key)].Press();
   if (pendingPlayerDown_ == KeyCode::None) pendingPlayerDown_ = key;
   for (KeyCode game : remap_[static_cast<int>(key)]) HoldGameKey(game, true);
 }
@@ -59,6 +60,7 @@ void InputState::PressKey(KeyCode key) {
 void InputState::ReleaseKey(KeyCode key) {
   if (!ValidKey(key) || !playerHeld_[static_cast<int>(key)]) return;
   playerHeld_[static_cast<int>(key)] = false;
+  playerKeys_[static_cast<int>(key)].Release();
   for (KeyCode game : remap_[static_cast<int>(key)]) HoldGameKey(game, false);
 }
 
@@ -78,6 +80,7 @@ void InputState::ReleaseAllKeys() {
   for (ButtonLatch& key : keys_) key.Release();
   holders_.fill(0);
   playerHeld_.fill(false);
+  for (ButtonLatch& key : playerKeys_) key.Release();
   scriptHeld_.fill(false);
 }
 
@@ -179,6 +182,7 @@ void InputState::SetAxisOverride(const std::string& name, float value) {
 
 void InputState::BeginFrame(float frameTime) {
   for (ButtonLatch& key : keys_) key.Latch();
+  for (ButtonLatch& key : playerKeys_) key.Latch();
   playerDown_ = pendingPlayerDown_;
   pendingPlayerDown_ = KeyCode::None;
   mouseDelta_ = pendingMouseDelta_;

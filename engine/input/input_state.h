@@ -76,6 +76,16 @@ class InputState {
   // The first key of the player (before the bindings) that went down since the last poll,
   // in this frame's view; None when none did. For "press a key" prompts.
   KeyCode PlayerKeyDown() const { return playerDown_; }
+  // A key of the player (before the bindings) going down this frame: menus read the pad's A
+  // and Enter this way, whatever game keys they are bound to.
+  bool GetPlayerKeyDown(KeyCode key) const {
+    const int i = static_cast<int>(key);
+    return i > 0 && i < kKeyCodeCount && playerKeys_[i].pressed;
+  }
+  bool GetPlayerKey(KeyCode key) const {
+    const int i = static_cast<int>(key);
+    return i > 0 && i < kKeyCodeCount && playerKeys_[i].held;
+  }
 
   // Scales what a named axis reads (the look axes by the camera sensitivity, -1 inverts);
   // 1 by default. An override set by a script is not scaled.
@@ -141,6 +151,7 @@ class InputState {
   std::array<ButtonLatch, kKeyCodeCount> keys_{};       // game keys
   std::array<int, kKeyCodeCount> holders_{};             // player keys holding each game key
   std::array<bool, kKeyCodeCount> playerHeld_{};
+  std::array<ButtonLatch, kKeyCodeCount> playerKeys_{};
   KeyCode pendingPlayerDown_ = KeyCode::None, playerDown_ = KeyCode::None;
   std::unordered_map<std::string, float, NameHash, std::equal_to<>> axisScales_;
   std::array<bool, kKeyCodeCount> scriptHeld_{};

@@ -45,11 +45,12 @@ RenderSystem* RenderSystem::Current() {
 RenderSystem::RenderSystem(Engine& engine) : EngineSystem(engine) {
   PrefsStore& prefs = engine.prefs();
   // Sizes outside what a desktop offers are a damaged or foreign store: keep the default.
-  const int width = prefs.GetInt("Settings.Window.Width", display_.width);
-  const int height = prefs.GetInt("Settings.Window.Height", display_.height);
+  const int width = prefs.GetInt("Settings.Window.Width", 0);
+  const int height = prefs.GetInt("Settings.Window.Height", 0);
   if (width >= 640 && width <= 7680 && height >= 480 && height <= 4320) {
     display_.width = width;
     display_.height = height;
+    storedDisplay_ = true;
   }
   display_.fullscreen = prefs.GetInt("Settings.Window.Fullscreen", 0) != 0;
   display_.vsync = prefs.GetInt("Settings.Window.VSync", 1) != 0;

@@ -103,6 +103,9 @@ class RenderSystem : public EngineSystem {
   // What the window became by the player's hand (stored; not applied again).
   void NoteDisplayMode(const DisplayMode& mode);
   unsigned displayRevision() const { return displayRevision_; }
+  // Whether the store held a display mode when the engine started (a run before this one
+  // chose it); without one the window keeps the size it opened with.
+  bool hasStoredDisplayMode() const { return storedDisplay_; }
 
   const RenderFrame& Frame() const;
   // Enabled cameras on active objects, in the order they came on.
@@ -145,6 +148,7 @@ class RenderSystem : public EngineSystem {
   int screenHeight_ = 720;
   DisplayMode display_;
   unsigned displayRevision_ = 0;
+  bool storedDisplay_ = false;
   void StoreDisplayMode();
   std::vector<Camera*> cameras_;
   std::vector<Light*> lights_;

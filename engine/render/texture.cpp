@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 
 #include "engine/core/assets.h"
@@ -94,6 +95,61 @@ const bool registered = [] {
   Assets::RegisterLoader<Texture>(LoadTextureAsset);
   return true;
 }();
+
+// A drawn portrait for "gen:avatar-<name>": head, hair, eyes, mouth and shoulders on a
+// backdrop, the colours picked from the name so each avatar looks like someone of its own;
+// "gen:avatar-default" is a grey silhouette, the picture of a profile not set up yet.
+std::shared_ptr<Texture> Portrait(const std::string& name) {
+  constexpr int kSide = 64;
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char ch : name) hash = (hash ^ ch) * 16777619u;
+  const bool blank = name == "gen:avatar-default";
+  struct Rgb {
+    float r, g, b;
+  };
+  auto pick = [&](const std::initializer_list<Rgb>& choices, int shift) {
+    return *(choices.begin() + (hash >> shift) % choices.size());
+  };
+  const Rgb backdrop = blank ? Rgb{0.22f, 0.25f, 0.3f}
+                             : pick({{0.2f, 0.45f, 0.7f}, {0.65f, 0.3f, 0.3f}, {0.3f, 0.55f, 0.35f}, {0.55f, 0.4f, 0.7f},
+                                     {0.75f, 0.55f, 0.2f}},
+                                    0);
+  const Rgb skin = blank ? Rgb{0.6f, 0.62f, 0.66f}
+                         : pick({{0.96f, 0.8f, 0.66f}, {0.86f, 0.66f, 0.5f}, {0.62f, 0.44f, 0.3f}, {0.42f, 0.29f, 0.2f}}, 5);
+  const Rgb hair = blank ? skin
+                         : pick({{0.15f, 0.1f, 0.07f}, {0.45f, 0.28f, 0.12f}, {0.85f, 0.7f, 0.35f}, {0.6f, 0.2f, 0.1f},
+                                 {0.9f, 0.9f, 0.9f}},
+                                10);
+  const Rgb shirt = blank ? skin : pick({{0.9f, 0.9f, 0.88f}, {0.2f, 0.2f, 0.25f}, {0.85f, 0.3f, 0.25f}, {0.25f, 0.5f, 0.8f}}, 15);
+  const Rgb dark{0.1f, 0.08f, 0.08f};
+  auto t = std::make_shared<Texture>();
+  t->path = name;
+  t->width = t->height = kSide;
+  t->pixels.resize(static_cast<size_t>(kSide) * kSide * 4);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const float fx = x + 0.5f, fy = y + 0.5f;
+      Rgb c = backdrop;
+      const float head = std::hypot(fx - 32, (fy - 28) * 0.9f);
+      if (std::hypot((fx - 32) * 0.8f, fy - 68) < 26) c = shirt;  // shoulders
+      if (head < 15) {
+        c = skin;
+        if (!blank) {
+          if (fy < 22 && head > 6) c = hair;                                               // hair over the brow
+          if (std::hypot(fx - 26, fy - 27) < 2.2f || std::hypot(fx - 38, fy - 27) < 2.2f) c = dark;  // eyes
+          if (fy > 34 && fy < 36 && std::fabs(fx - 32) < 5) c = dark;                       // mouth
+        }
+      } else if (!blank && head < 17 && fy < 28) {
+        c = hair;
+      }
+      std::uint8_t* p = &t->pixels[(static_cast<size_t>(y) * kSide + x) * 4];
+      p[0] = static_cast<std::uint8_t>(std::lround(c.r * 255));
+      p[1] = static_cast<std::uint8_t>(std::lround(c.g * 255));
+      p[2] = static_cast<std::uint8_t>(std::lround(c.b * 255));
+      p[3] = 255;
+    }
+  return t;
+}
 
 }  // namespace
 
@@ -191,6 +247,7 @@ std::shared_ptr<Texture> GenerateTexture(const std::string& name) {
   if (name.rfind("gen:", 0) != 0 || name.size() == 4) return nullptr;
   if (name == "gen:white") return Filled(name, 4, 255, 255, 255, false);
   if (name == "gen:disc") return Filled(name, 32, 255, 255, 255, true);
+  if (name.rfind("gen:avatar-", 0) == 0) return Portrait(name);
   if (name.rfind("gen:facade:", 0) == 0) return Facade(name);
   if (name == "gen:zebra") return Zebra(name);
   // Any other name: a tile in a colour of its own (FNV-1a of the name), bright enough to

@@ -115,9 +115,17 @@ void DesktopWindow::Attach(Engine& engine) {
   engine_ = &engine;
   feed_ = std::make_shared<SdlInputFeed>();
   engine.System<InputSystem>().UseFeed(feed_);
+  // The size and mode the player chose in an earlier run; on a first run the window keeps
+  // what it opened with and that becomes the stored choice.
+  RenderSystem& render = engine.System<RenderSystem>();
   displayApplied_ = ~0u;
-  ApplyDisplayMode();
   UpdateSize();
+  if (render.hasStoredDisplayMode()) {
+    ApplyDisplayMode();
+  } else {
+    displayApplied_ = render.displayRevision();
+    NoteDisplayMode();
+  }
 }
 
 // The window the player asked for in the settings (and had the last time the game ran).

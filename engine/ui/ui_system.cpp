@@ -140,7 +140,99 @@ bool UISystem::PressHotkey(const std::string& name) {
   return false;
 }
 
+std::vector<Button*> UISystem::ReachableButtons() {
+  Layout();
+  std::vector<Button*> out;
+  for (const UIDrawItem& d : frame_.widgets) {
+    GameObject* o = d.object.Get();
+    Button* b = o ? o->GetComponent<Button>() : nullptr;
+    if (!b || !b->IsInteractable() || std::find(out.begin(), out.end(), b) != out.end()) continue;
+    // Only what a click at its middle would press: nothing covered by a dialog.
+    if (HitTest({d.rect.x + d.rect.width / 2, d.rect.y + d.rect.height / 2}).button == b) out.push_back(b);
+  }
+  return out;
+}
+
+void UISystem::Navigate() {
+  InputSystem& system = engine_.System<InputSystem>();
+  const InputState& input = system.State();
+  if (system.CursorCaptured() || focused_) {
+    navFocus_.Reset();  // playing, or typing into a field
+    return;
+  }
+  Vector2 dir{0, 0};  // screen directions, y down
+  auto strongest = [](float& into, float v) {
+    if (std::fabs(v) > std::fabs(into)) into = v;
+  };
+  for (int pad = 0; pad < kMaxPads; ++pad) {
+    strongest(dir.x, input.PadAxisValue(pad, static_cast<int>(PadAxis::DpadX)));
+    strongest(dir.y, -input.PadAxisValue(pad, static_cast<int>(PadAxis::DpadY)));
+    strongest(dir.x, input.PadAxisValue(pad, static_cast<int>(PadAxis::LeftX)));
+    strongest(dir.y, input.PadAxisValue(pad, static_cast<int>(PadAxis::LeftY)));
+  }
+  if (input.GetPlayerKey(KeyCode::LeftArrow)) dir.x = -1;
+  if (input.GetPlayerKey(KeyCode::RightArrow)) dir.x = 1;
+  if (input.GetPlayerKey(KeyCode::UpArrow)) dir.y = -1;
+  if (input.GetPlayerKey(KeyCode::DownArrow)) dir.y = 1;
+  const bool pushed = std::max(std::fabs(dir.x), std::fabs(dir.y)) > 0.5f;
+  const bool move = pushed && !navHeld_;
+  if (!pushed && std::max(std::fabs(dir.x), std::fabs(dir.y)) < 0.3f) navHeld_ = false;
+  if (pushed) navHeld_ = true;
+  const bool press = input.GetPlayerKeyDown(KeyCode::JoystickButton0) || input.GetPlayerKeyDown(KeyCode::Return) ||
+                     input.GetPlayerKeyDown(KeyCode::KeypadEnter);
+  if (!move && !press) return;
+
+  std::vector<Button*> buttons = ReachableButtons();
+  if (buttons.empty()) return;
+  auto rectOf = [this](Button* b) { return ScreenRect(b->gameObject()).value_or(Rect{}); };
+  auto centre = [&](Button* b) {
+    const Rect r = rectOf(b);
+    return Vector2{r.x + r.width / 2, r.y + r.height / 2};
+  };
+  Button* current = navFocus_.Get();
+  if (!current || std::find(buttons.begin(), buttons.end(), current) == buttons.end()) {
+    // The first touch shows where the focus is: on the largest button, the main action of
+    // most screens (of two alike, the one further right and down).
+    Button* best = nullptr;
+    float bestArea = -1, bestCorner = 0;
+    for (Button* b : buttons) {
+      const Rect r = rectOf(b);
+      const float area = r.width * r.height, corner = r.x + r.y;
+      if (area > bestArea + 1 || (std::fabs(area - bestArea) <= 1 && corner > bestCorner)) {
+        best = b;
+        bestArea = area;
+        bestCorner = corner;
+      }
+    }
+    navFocus_ = best;
+    return;
+  }
+  if (press) {
+    current->Press();
+    return;
+  }
+  // The nearest button that way; off to the side counts double.
+  const Vector2 from = centre(current);
+  const Vector2 way = glm::normalize(std::fabs(dir.x) >= std::fabs(dir.y) ? Vector2{dir.x > 0 ? 1.f : -1.f, 0}
+                                                                          : Vector2{0, dir.y > 0 ? 1.f : -1.f});
+  Button* next = nullptr;
+  float bestScore = 0;
+  for (Button* b : buttons) {
+    if (b == current) continue;
+    const Vector2 d = centre(b) - from;
+    const float along = glm::dot(d, way);
+    if (along <= 1) continue;
+    const float score = along + 2 * std::fabs(d.x * way.y - d.y * way.x);
+    if (!next || score < bestScore) {
+      next = b;
+      bestScore = score;
+    }
+  }
+  if (next) navFocus_ = next;
+}
+
 void UISystem::PollInput() {
+  Navigate();
   if (hotkeys_.empty()) return;
   const InputState& input = engine_.System<InputSystem>().State();
   std::vector<std::string> down;
@@ -318,6 +410,7 @@ void UISystem::Emit(const TreeNode& node, const Placement& place, const CanvasFr
         d.fill = mathf::Clamp01(image->fillAmount);
         d.raycastTarget = image->raycastTarget;
         d.interactable = pressable;
+        d.focused = button && button == navFocus_.Get();
         out.push_back(std::move(d));
         drewPicture = true;
         break;

@@ -75,7 +75,12 @@ class UISystem : public EngineSystem {
   static UISystem* Current();
 
   int Order() const override { return 500; }
-  void PollInput() override;  // hotkeys (after the input poll, before any component runs)
+  // Hotkeys and menu navigation, after the input poll and before any component runs. While
+  // the pointer is free (menus, pause, dialogs) the pad's d-pad or left stick and the arrow
+  // keys move a focus between the buttons a player can reach, and the pad's A or Enter
+  // presses the focused one; the first touch only shows the focus, on the largest button.
+  void PollInput() override;
+  Button* navigationFocus() const { return navFocus_.Get(); }
   void Render() override;  // the overlay of a new frame begins (before OnGUI)
   void GUI() override;     // lays out and publishes the frame
 
@@ -154,6 +159,10 @@ class UISystem : public EngineSystem {
   uint64_t treesVersion_ = 0;       // the engine's hierarchy version they were built at
 
   std::vector<Button*> hotkeys_;  // in the order they appeared
+  void Navigate();
+  std::vector<Button*> ReachableButtons();
+  Ref<Button> navFocus_;
+  bool navHeld_ = false;  // a direction is held: the next move waits for it to come back
   std::vector<GUICommand> overlay_;
   UIFrame frame_;
   int display_ = 0;
