@@ -69,9 +69,12 @@ void ControlsOverlay::OnGUI() {
   if (!input) return;
   const InputState& state = input->State();
   const auto& actions = state.Map().Actions();
-  const float row = 26 * s, width = 640 * s;
+  const float row = 26 * s, width = 700 * s;
   const float height = 80 * s + row * static_cast<float>(actions.size());
-  const Rect box{w / 2 - width / 2, std::max(0.0f, h / 2 - height / 2), width, height};
+  // Below the banner strip at the top of the screen when it fits there.
+  const float banner = 50 * std::max(0.5f, h / 720.0f);
+  const Rect box{w / 2 - width / 2, std::max(0.0f, std::min(h - height, std::max(banner, h / 2 - height / 2))), width,
+                 height};
   GUI::DrawRect(box, Color{0.05f, 0.06f, 0.09f, 0.92f});
   GUIStyle title = style;
   title.fontSize = static_cast<int>(22 * s);
@@ -81,12 +84,12 @@ void ControlsOverlay::OnGUI() {
   head.textColor = Color{1, 0.82f, 0.3f, 1};
   float y = box.y + 44 * s;
   GUI::Label({box.x + 340 * s, y, 140 * s, row}, "Keyboard / mouse", head);
-  GUI::Label({box.x + 490 * s, y, 140 * s, row}, "Game pad", head);
+  GUI::Label({box.x + 490 * s, y, 200 * s, row}, "Game pad", head);
   y += row;
   for (size_t i = 0; i < actions.size(); ++i, y += row) {
     GUI::Label({box.x + 20 * s, y, 310 * s, row}, actions[i].label, style);
     GUI::Label({box.x + 340 * s, y, 140 * s, row}, Control(state, static_cast<int>(i), InputState::Slot::Key), style);
-    GUI::Label({box.x + 490 * s, y, 140 * s, row}, Control(state, static_cast<int>(i), InputState::Slot::Pad), style);
+    GUI::Label({box.x + 490 * s, y, 200 * s, row}, Control(state, static_cast<int>(i), InputState::Slot::Pad), style);
   }
 }
 
