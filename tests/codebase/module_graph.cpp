@@ -47,7 +47,12 @@ ModuleGraph ReadModuleGraph(const fs::path& file) {
     std::istringstream words(line);
     Module module;
     if (!(words >> module.library >> module.folder)) continue;
-    for (std::string use; words >> use;) module.uses.push_back(use);
+    for (std::string use; words >> use;) {
+      if (use == "WINDOWED")
+        module.windowed = true;
+      else
+        module.uses.push_back(use);
+    }
     graph.modules.push_back(std::move(module));
   }
   if (graph.modules.empty()) graph.error = file.string() + " names no modules";
@@ -63,6 +68,8 @@ std::vector<std::string> CheckIncludes(const ModuleGraph& graph, const fs::path&
         faults.push_back(module.folder + ": uses " + use + ", which is no module");
       else if (IsEngine(module) && !IsEngine(*used))
         faults.push_back(module.folder + ": an engine module may not use game code (" + used->folder + ")");
+      else if (used->windowed && !module.windowed)
+        faults.push_back(module.folder + ": uses " + used->folder + ", a module of the window, so headless programs would link it");
     }
 
   static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");

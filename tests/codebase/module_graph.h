@@ -1,6 +1,6 @@
 #pragma once
 // The module graph as the build declares it (build/module_graph.txt, one line per module: its
-// library, its folder and the libraries it names in DEPS), and the check that every quoted
+// library, its folder, WINDOWED for the window's modules, and the libraries it names in DEPS), and the check that every quoted
 // include of a module's sources stays inside the module or a module it names.
 #include <filesystem>
 #include <map>
@@ -12,6 +12,7 @@ namespace cc::codebase {
 struct Module {
   std::string library;  // cc_physics
   std::string folder;   // engine/physics
+  bool windowed = false;  // a module of the desktop window (SDL, OpenGL)
   std::vector<std::string> uses;
 };
 
@@ -27,7 +28,8 @@ struct ModuleGraph {
 ModuleGraph ReadModuleGraph(const std::filesystem::path& file);
 
 // One line per fault: an include outside the declared dependencies ("file:line: ..."), a
-// dependency on a module that does not exist, an engine module that uses game code.
+// dependency on a module that does not exist, an engine module that uses game code, a module
+// outside the window that uses one of the window's modules (headless programs would link SDL).
 std::vector<std::string> CheckIncludes(const ModuleGraph& graph, const std::filesystem::path& sourceRoot);
 
 // The modules of a loop in the declared graph ("a -> b -> a"), or empty when there is none.

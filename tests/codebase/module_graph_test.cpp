@@ -1,5 +1,6 @@
 // The module graph: every module includes only its own headers and those of the modules it
-// declares, the declared graph has no loop, and the engine uses no game code. The check runs
+// declares, the declared graph has no loop, the engine uses no game code, and only the window's
+// modules use the window's modules. The check runs
 // over the real tree and, to show it can fail, over a small tree with one of each fault.
 #include "codebase/module_graph.h"
 
@@ -34,12 +35,14 @@ TEST(ModuleGraph, TheTreeKeepsToTheDeclaredGraph) {
 TEST(ModuleGraph, TheCheckNamesEveryKindOfFault) {
   test::TempDir tree;
   tree.Write("graph.txt",
-             "# module folder dependencies...\n"
+             "# module folder [WINDOWED] dependencies...\n"
              "cc_core engine/core\n"
              "cc_sound engine/sound cc_core cc_city\n"  // engine using game code
+             "cc_window engine/window WINDOWED cc_core\n"
              "cc_city city cc_core cc_cars\n"
-             "cc_cars cars cc_core cc_city cc_gone\n");   // a loop, and a module that does not exist
+             "cc_cars cars cc_core cc_city cc_gone cc_window\n");  // a loop, a missing module, the window
   tree.Write("engine/core/core.h", "#pragma once\n");
+  tree.Write("engine/window/window.h", "#pragma once\n");
   tree.Write("engine/sound/sound.cpp", "#include \"engine/core/core.h\"\n#include <vector>\n");
   tree.Write("city/city.cpp",
              "#include \"city/city.h\"\n"
@@ -55,6 +58,7 @@ TEST(ModuleGraph, TheCheckNamesEveryKindOfFault) {
   EXPECT_THAT(CheckIncludes(graph, tree.path()),
               ElementsAre("engine/sound: an engine module may not use game code (city)",
                           "cars: uses cc_gone, which is no module",
+                          "cars: uses engine/window, a module of the window, so headless programs would link it",
                           "city/city.cpp:4: includes \"engine/sound/sound.h\", but city does not name cc_sound "
                           "(engine/sound) among its dependencies"));
   EXPECT_EQ(FindLoop(graph), "cc_city -> cc_cars -> cc_city");
