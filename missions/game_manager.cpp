@@ -100,13 +100,16 @@ void GameManager::RecheckForTheMission() {
 
 void GameManager::SetLevelData(int enableLevelNum) {
   GameObject* level = ChildOf(mainLevels, enableLevelNum);
-  if (!level) {
-    Log("GameManager: there is no mission " + std::to_string(enableLevelNum) + " in this city");
-    return;
-  }
-  LevelStats* stats = level->GetComponent<LevelStats>();
+  LevelStats* stats = level ? level->GetComponent<LevelStats>() : nullptr;
   if (!stats) {
-    Log("GameManager: mission " + std::to_string(enableLevelNum) + " has no LevelStats");
+    Log("GameManager: " +
+        std::string(level ? "mission " + std::to_string(enableLevelNum) + " has no LevelStats"
+                          : "there is no mission " + std::to_string(enableLevelNum) + " in this city"));
+    // Nothing of the mission loaded before may stay behind: the call would play its lines.
+    activeLevel = nullptr;
+    levelStatsRef = nullptr;
+    levelObjectives = std::nullopt;
+    objInstructions.clear();
     return;
   }
   levelNum = enableLevelNum;

@@ -43,7 +43,9 @@ WindowedRunner GetWindowedRunner() { return gWindowed; }
 
 std::string Usage() {
   return "usage: citycall [--headless] [--scene NAME|INDEX|FILE] [--seconds N] [--data-dir DIR]\n"
-         "                [--script FILE] [--seed N] [--screenshot FILE --at SECONDS] [--report FILE]";
+         "                [--script FILE] [--seed N] [--screenshot FILE --at SECONDS] [--report FILE]
+"
+         "       citycall [--data-dir DIR] --set-pref KEY=VALUE [--set-pref KEY=VALUE ...]";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
@@ -90,6 +92,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, RunOptions& o, std::
         error = "--seed takes a whole number, not \"" + v + "\"";
         return false;
       }
+    } else if (a == "--set-pref") {
+      if (!value(v)) return false;
+      o.setPrefs.push_back(v);
     } else if (a == "--at") {
       if (!value(v)) return false;
       if (!ParseSeconds(v, o.screenshotAt)) {
@@ -100,6 +105,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, RunOptions& o, std::
       error = "unknown option \"" + a + "\"";
       return false;
     }
+  }
+  if (!o.setPrefs.empty() && (o.headless || !o.scene.empty() || o.seconds > 0 || !o.script.empty() ||
+                              !o.screenshot.empty() || !o.report.empty() || o.seed != 0)) {
+    error = "--set-pref writes the saved progress and exits; it goes with --data-dir only";
+    return false;
   }
   if (!o.screenshot.empty() && o.screenshotAt <= 0) {
     error = "--screenshot needs --at SECONDS";

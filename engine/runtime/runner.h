@@ -28,6 +28,7 @@ struct RunOptions {
   std::filesystem::path screenshot;
   float screenshotAt = -1;
   std::filesystem::path report;   // the run report, written when the run ends
+  std::vector<std::string> setPrefs;  // --set-pref KEY=VALUE, as given; the game checks them
 };
 
 enum ExitCode { kExitOk = 0, kExitBadArguments = 2, kExitContentError = 3, kExitNoDisplay = 4 };

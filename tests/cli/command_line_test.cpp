@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "engine/core/prefs.h"
 #include "support/run_game.h"
 #include "support/temp_dir.h"
 
@@ -128,6 +129,45 @@ TEST(CommandLine, EveryBuildListSceneLoadsHeadless) {
 }
 
 // The window draws the city: a screenshot at 2 s of game time is written and is not blank.
+// --set-pref prepares a data dir: every assignment is checked first, and a bad one writes none.
+TEST(CommandLine, SetPrefWritesCheckedKeysThroughTheStore) {
+  test::TempDir dir;
+  const std::string data = (dir.path() / "data").string();
+  auto run = test::RunGame({"--data-dir", data, "--set-pref", "LevelsDone=4", "--set-pref", "CurrentLevel=4",
+                            "--set-pref", "name=Ray Vance", "--set-pref", "Vehicle2Unlocked=1", "--set-pref",
+                            "CashReward=-20"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  {
+    PrefsStore store(dir.path() / "data" / "prefs.db");
+    EXPECT_EQ(store.GetInt("LevelsDone"), 4);
+    EXPECT_EQ(store.GetInt("CurrentLevel"), 4);
+    EXPECT_EQ(store.GetString("name"), "Ray Vance");
+    EXPECT_EQ(store.GetInt("Vehicle2Unlocked"), 1);
+    EXPECT_EQ(store.GetInt("CashReward"), -20);
+  }
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--set-pref", "LevelsDone"}, "takes KEY=VALUE"},
+           {{"--set-pref", "=3"}, "takes KEY=VALUE"},
+           {{"--set-pref", "Levelsdone=3"}, "\"Levelsdone\" is not a key of the saved progress"},
+           {{"--set-pref", "Vehicle01Unlocked=1"}, "not a key"},
+           {{"--set-pref", "LevelsDone=three"}, "takes a whole number within 32 bits"},
+           {{"--set-pref", "LevelsDone=2147483648"}, "within 32 bits"},
+           {{"--set-pref", "LevelsDone=1", "--headless"}, "goes with --data-dir only"},
+       }) {
+    std::vector<std::string> args = {"--data-dir", data, "--set-pref", "CurrentLevel=9"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto bad = test::RunGame(args);
+    EXPECT_EQ(bad.exitCode, 2) << c.args.back();
+    EXPECT_NE(bad.output.find(c.says), std::string::npos) << bad.output;
+  }
+  PrefsStore store(dir.path() / "data" / "prefs.db");
+  EXPECT_EQ(store.GetInt("CurrentLevel"), 4) << "a refused command line writes nothing";
+}
+
 TEST(CommandLine, ScreenshotOfTheCityInAWindow) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (scripts/test runs this under xvfb-run)";
   test::TempDir dir;

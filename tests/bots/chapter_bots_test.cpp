@@ -1,0 +1,74 @@
+// The chapter bots: each plays its chapter in the real game program, headless, from an input
+// script of player input alone, with a fixed seed, in a data dir prepared with --set-pref so
+// that the chapter is the one the next call starts. A bot wins when the store afterwards shows
+// the chapter won, and it wins the same way every time: two runs end alike.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "engine/core/prefs.h"
+#include "support/run_game.h"
+#include "support/temp_dir.h"
+
+namespace cc {
+namespace {
+
+struct Chapter {
+  const char* name;
+  const char* script;             // under tests/bots/
+  std::vector<std::string> prefs;  // KEY=VALUE set before the run
+  const char* seconds;             // game seconds the run may take
+  int levelsDone, currentLevel, cashReward, gameCompleted;  // the store afterwards
+};
+
+struct Outcome {
+  int levelsDone = -1, currentLevel = -1, cashReward = -1, gameCompleted = -1;
+  std::string endLine;  // "Headless run ended at game time ... after ... frames"
+};
+
+Outcome Play(const Chapter& c) {
+  test::TempDir dir;
+  const std::string data = (dir.path() / "data").string();
+  Outcome out;
+  if (!c.prefs.empty()) {
+    std::vector<std::string> args = {"--data-dir", data};
+    for (const std::string& p : c.prefs) args.insert(args.end(), {"--set-pref", p});
+    auto prepared = test::RunGame(args);
+    EXPECT_EQ(prepared.exitCode, 0) << prepared.output;
+  }
+  auto run = test::RunGame({"--headless", "--scene", "GamePlay", "--seconds", c.seconds, "--seed", "17", "--script",
+                            std::string(CITYCALL_SOURCE_DIR) + "/tests/bots/" + c.script, "--data-dir", data});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::smatch m;
+  if (std::regex_search(run.output, m, std::regex("Headless run ended at[^\n]*"))) out.endLine = m.str();
+  PrefsStore store(dir.path() / "data" / "prefs.db");
+  out.levelsDone = store.GetInt("LevelsDone");
+  out.currentLevel = store.GetInt("CurrentLevel");
+  out.cashReward = store.GetInt("CashReward");
+  out.gameCompleted = store.GetInt("GameCompleted");
+  return out;
+}
+
+class ChapterBot : public ::testing::TestWithParam<Chapter> {};
+
+TEST_P(ChapterBot, WinsItsChapterTheSameWayTwice) {
+  const Chapter& c = GetParam();
+  const Outcome first = Play(c);
+  EXPECT_EQ(first.levelsDone, c.levelsDone);
+  EXPECT_EQ(first.currentLevel, c.currentLevel);
+  EXPECT_EQ(first.cashReward, c.cashReward);
+  EXPECT_EQ(first.gameCompleted, c.gameCompleted);
+  EXPECT_FALSE(first.endLine.empty());
+  const Outcome second = Play(c);
+  EXPECT_EQ(second.endLine, first.endLine) << "the same seed and script end on the same frame";
+  EXPECT_EQ(second.cashReward, first.cashReward);
+  EXPECT_EQ(second.levelsDone, first.levelsDone);
+}
+
+// A won chapter pays its reward and unlocks the next one.
+INSTANTIATE_TEST_SUITE_P(Chapters, ChapterBot,
+                         ::testing::Values(Chapter{"Chapter1", "chapter1.jsonl", {"CurrentLevel=0"}, "64", 1, 1, 500, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cc
