@@ -21,6 +21,8 @@ struct Chapter {
   int levelsDone, currentLevel, cashReward, gameCompleted;  // the store afterwards
 };
 
+void PrintTo(const Chapter& c, std::ostream* os) { *os << c.name << " (" << c.script << ")"; }
+
 struct Outcome {
   int levelsDone = -1, currentLevel = -1, cashReward = -1, gameCompleted = -1;
   std::string endLine;  // "Headless run ended at game time ... after ... frames"
