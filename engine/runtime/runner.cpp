@@ -43,8 +43,7 @@ WindowedRunner GetWindowedRunner() { return gWindowed; }
 
 std::string Usage() {
   return "usage: citycall [--headless] [--scene NAME|INDEX|FILE] [--seconds N] [--data-dir DIR]\n"
-         "                [--script FILE] [--seed N] [--screenshot FILE --at SECONDS] [--report FILE]
-"
+         "                [--script FILE] [--seed N] [--screenshot FILE --at SECONDS] [--report FILE]\n"
          "       citycall [--data-dir DIR] --set-pref KEY=VALUE [--set-pref KEY=VALUE ...]";
 }
 
