@@ -196,11 +196,6 @@ TEST_F(Scenes, ABindingArgumentCanBeASceneReference) {
   stall->onClick.Invoke();
   ASSERT_TRUE(stall->aimed);
   EXPECT_EQ(stall->aimed->parent(), &copy->transform());
-
-  // The player's cash drop is bound this way from the city's scenes.
-  const MethodInfo* cash = Registry::Find("PlayerController")->FindMethod("InstantiateCash");
-  ASSERT_TRUE(cash);
-  EXPECT_EQ(cash->argIndex, 5u);
 }
 
 // A fragment adds a panel to a canvas another file owns; the panel keeps its local pose and

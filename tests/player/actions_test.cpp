@@ -10,6 +10,7 @@
 #include "cameras/player_camera.h"
 #include "character_rig.h"
 #include "engine/core/prefs.h"
+#include "engine/core/registry.h"
 
 namespace cc {
 namespace {
@@ -275,6 +276,12 @@ TEST_F(Actions, SceneBoundEntriesResetTheCameraSpawnCashAndSwing) {
   civilian->transform().SetPosition({3, 0, 7});
   civilian->transform().SetEulerAngles({0, 45, 0});
   pc.InstantiateCash(&civilian->transform());
+  // The city's scenes bind the cash drop with a scene reference as its argument.
+  const ComponentType* type = Registry::Find("PlayerController");
+  ASSERT_TRUE(type);
+  const MethodInfo* bound = type->FindMethod("InstantiateCash");
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(bound->argIndex, 5u);
   GameObject* copy = engine.objects().back().get();
   EXPECT_NE(copy, cash);
   EXPECT_EQ(copy->name.rfind("Cash", 0), 0u);
