@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio/clip_generator.h"
+#include "engine/core/cache_folder.h"
 
 #ifndef CITYCALL_CLIP_GENERATOR_HASH
 #error "the build gives the generator's source hash (engine/audio/CMakeLists.txt)"
@@ -59,18 +60,6 @@ std::uint64_t NameHash(const std::string& name) {
 
 bool IsCacheFileName(const std::string& n) {
   return n.size() == 26 && n.rfind("clip-", 0) == 0 && n.compare(21, 5, ".bin") == 0;
-}
-
-void PruneOldFiles(const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (!entry.is_regular_file(ec) || !IsCacheFileName(entry.path().filename().string())) continue;
-    files.emplace_back(entry.last_write_time(ec), entry.path());
-  }
-  if (files.size() <= kKeep) return;
-  std::sort(files.begin(), files.end());
-  for (std::size_t i = 0; i + kKeep < files.size(); ++i) std::filesystem::remove(files[i].second, ec);
 }
 
 }  // namespace
@@ -132,7 +121,7 @@ bool WriteCachedClip(const std::filesystem::path& file, const AudioClip& clip) {
     std::filesystem::remove(temp, ec);
     return false;
   }
-  PruneOldFiles(file.parent_path());
+  PruneOldFiles(file.parent_path(), kKeep, IsCacheFileName);
   return true;
 }
 

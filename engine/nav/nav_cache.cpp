@@ -11,6 +11,8 @@
 
 #include <recastnavigation/DetourNavMesh.h>
 
+#include "engine/core/cache_folder.h"
+
 namespace cc {
 namespace {
 
@@ -159,20 +161,6 @@ bool IsCacheFileName(const std::string& name) {
   return name.size() == 28 && name.rfind("navmesh-", 0) == 0 && name.compare(24, 4, ".bin") == 0;
 }
 
-// Every edit of a scene's geometry makes a new file; the oldest go once there are more than
-// a handful, so the data folder does not fill up over a long development.
-void PruneOldFiles(const std::filesystem::path& dir) {
-  constexpr size_t kKeep = 8;
-  std::error_code ec;
-  std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (!entry.is_regular_file(ec) || !IsCacheFileName(entry.path().filename().string())) continue;
-    files.emplace_back(entry.last_write_time(ec), entry.path());
-  }
-  if (files.size() <= kKeep) return;
-  std::sort(files.begin(), files.end());
-  for (size_t i = 0; i + kKeep < files.size(); ++i) std::filesystem::remove(files[i].second, ec);
-}
 
 }  // namespace
 
@@ -307,7 +295,9 @@ bool WriteNavCache(const std::filesystem::path& file, std::uint64_t hash,
     problem = "cannot put " + file.string() + " in place";
     return false;
   }
-  PruneOldFiles(file.parent_path());
+  // Every edit of a scene's geometry makes a new file; the oldest go once there are more
+  // than a handful, so the data folder does not fill up over a long development.
+  PruneOldFiles(file.parent_path(), 8, IsCacheFileName);
   return true;
 }
 
