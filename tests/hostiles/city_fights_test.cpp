@@ -17,53 +17,20 @@
 #include "missions/game_manager.h"
 #include "missions/level_stats.h"
 #include "missions/ui_manager.h"
+#include "support/city_scene.h"
 #include "support/temp_dir.h"
 
 namespace cc::test {
 namespace {
 
-class CityFight : public ::testing::Test {
+class CityFight : public CityScene {
  protected:
-  void SetUp() override {
-    SetLogToStderr(false);
-    GameManager::isRestart = false;
-  }
-  void TearDown() override { SetLogToStderr(true); }
-
-  // Loads the city with the script (after the story's skip); runs until the character stands.
-  GameManager* Start(const std::string& script) {
-    dir.Write("script.jsonl", R"({"t": 2.0, "click": "Story/StoryOverlay/SkipButton"})" "\n" + script);
-    EngineOptions options;
-    options.assetsDir = std::filesystem::path(CITYCALL_SOURCE_DIR) / "assets";
-    options.dataDir = dir.path() / "data";
-    options.scriptFile = dir.path() / "script.jsonl";
-    engine = std::make_unique<Engine>(options);
-    EXPECT_EQ(engine->startupError(), "");
-    engine->System<InputSystem>().SetWidgetClickHook(
-        [this](const std::string& path) { return UI::ClickPath(*engine, path); });
-    std::string error;
-    EXPECT_TRUE(engine->ReadBuildList("build.json", error)) << error;
-    EXPECT_TRUE(engine->LoadSceneNow(*engine->FindScene("GamePlay"), error)) << error;
-    GameManager* gm = GameManager::instance;
-    if (!gm) return nullptr;
-    for (int frame = 0; frame < 4 * 60 && !gm->activePlayer; ++frame) engine->Frame(1.0f / 60);
-    return gm->activePlayer ? gm : nullptr;
-  }
-  void RunTo(double t, const std::function<void()>& each = [] {}) {
-    while (engine->time().unscaledTime < t) {
-      engine->Frame(1.0f / 60);
-      each();
-    }
-  }
   // Where the character looks, along the ground.
   Vector3 Ahead(GameManager* gm, float distance) {
     Vector3 forward = gm->activePlayer->transform().forward();
     forward.y = 0;
     return gm->activePlayer->transform().position() + glm::normalize(forward) * distance;
   }
-
-  TempDir dir;
-  std::unique_ptr<Engine> engine;
 };
 
 TEST_F(CityFight, ThePlayerShootsARobotDownAndTheMissionsObjectiveMovesOn) {

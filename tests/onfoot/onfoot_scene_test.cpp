@@ -17,50 +17,14 @@
 #include "missions/game_manager.h"
 #include "player/player_controller.h"
 #include "player/player_health_increase.h"
+#include "support/city_scene.h"
 #include "support/temp_dir.h"
 #include "vehicles/game_control.h"
 
 namespace cc::test {
 namespace {
 
-class OnFootScene : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetLogToStderr(false);
-    GameManager::isRestart = false;
-  }
-  void TearDown() override { SetLogToStderr(true); }
-
-  // Loads the city with the script; answers the director once the character stands in it.
-  GameManager* Start(const std::string& script) {
-    dir.Write("script.jsonl", R"({"t": 2.0, "click": "Story/StoryOverlay/SkipButton"})" "\n" + script);
-    EngineOptions options;
-    options.assetsDir = std::filesystem::path(CITYCALL_SOURCE_DIR) / "assets";
-    options.dataDir = dir.path() / "data";
-    options.scriptFile = dir.path() / "script.jsonl";
-    engine = std::make_unique<Engine>(options);
-    EXPECT_EQ(engine->startupError(), "");
-    engine->System<InputSystem>().SetWidgetClickHook(
-        [this](const std::string& path) { return UI::ClickPath(*engine, path); });
-    std::string error;
-    EXPECT_TRUE(engine->ReadBuildList("build.json", error)) << error;
-    EXPECT_TRUE(engine->LoadSceneNow(*engine->FindScene("GamePlay"), error)) << error;
-    GameManager* gm = GameManager::instance;
-    if (!gm) return nullptr;
-    for (int frame = 0; frame < 4 * 60 && !gm->activePlayer; ++frame) engine->Frame(1.0f / 60);
-    return gm->activePlayer ? gm : nullptr;
-  }
-  // Runs to the given script time, calling `each` after every frame.
-  void RunTo(double t, const std::function<void()>& each = [] {}) {
-    while (engine->time().unscaledTime < t) {
-      engine->Frame(1.0f / 60);
-      each();
-    }
-  }
-
-  TempDir dir;
-  std::unique_ptr<Engine> engine;
-};
+using OnFootScene = CityScene;
 
 TEST_F(OnFootScene, OnTheKeyboardTheCharacterWalksJumpsOnceAndPunches) {
   GameManager* gm = Start(
