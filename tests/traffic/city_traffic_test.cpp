@@ -1,17 +1,17 @@
 // Traffic in the real city, headless: cars spawned on the generated roads drive along them
-// (far, and never farther from the road than its lanes reach), a car held at a red light
+// (far, and never beyond the road's lanes by more than the car's width), a car held at a red light
 // stands until green, pedestrians walk, and over ten minutes of game time, with the player
 // sent 400 units away and back, far traffic is removed and replaced while the manager's live
 // counts always equal the live traffic and stay within the limits.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "missions/game_manager.h"
 #include "support/temp_dir.h"
@@ -106,15 +106,19 @@ class CityTraffic : public ::testing::Test {
 };
 
 TEST_F(CityTraffic, CarsDriveTheRoadsStopAtRedAndPedestriansWalk) {
-  RunTo(10);
+  // Every car of the first four spawning cycles is followed for the next minute.
+  RunTo(20);
   struct Track {
     Ref<AIVehicle> car;
-    Vector3 start;
+    float width;
     float travelled = 0, worstOffRoad = -1e9f;
-    Vector3 last;
+    Vector3 last, worstAt;
   };
   std::vector<Track> tracks;
-  for (AIVehicle* car : Traffic()) tracks.push_back({car, car->transform().position(), 0, -1e9f, car->transform().position()});
+  for (AIVehicle* car : Traffic()) {
+    const Vector3 size = car->GetComponent<BoxCollider>()->size;
+    tracks.push_back({car, size.x * car->transform().lossyScale().x, 0, -1e9f, car->transform().position(), {}});
+  }
   ASSERT_GE(tracks.size(), 3u);
   std::map<AICharacterControl*, Vector3> walkers;
 
@@ -123,14 +127,14 @@ TEST_F(CityTraffic, CarsDriveTheRoadsStopAtRedAndPedestriansWalk) {
   float heldFor = 0, speedAfterHeld = 1e9f;
   bool wentOnGreen = false;
   Vector3 heldAt{0.0f};
-  for (int frame = 0; Time::time() < 70 || (!wentOnGreen && Time::time() < 200); ++frame) {
+  for (int frame = 0; Time::time() < 80 || (!wentOnGreen && Time::time() < 200); ++frame) {
     Step();
     for (Track& t : tracks) {
       if (!t.car) continue;
       const Vector3 p = t.car->transform().position();
       t.travelled += mathf::Distance(p, t.last);
       t.last = p;
-      if (frame % 30 == 0) t.worstOffRoad = std::max(t.worstOffRoad, OffRoad(p));
+      if (const float off = OffRoad(p); frame % 30 == 0 && off > t.worstOffRoad) t.worstOffRoad = off, t.worstAt = p;
     }
     if (!held) {
       for (AIVehicle* car : Traffic())
@@ -154,23 +158,15 @@ TEST_F(CityTraffic, CarsDriveTheRoadsStopAtRedAndPedestriansWalk) {
       held = nullptr;  // a short hold; wait for a longer one
     }
   }
-  // Most cars got far along the roads; one may have spent the time blocked (waiting, braking,
-  // backing up) behind something in its way. Most kept within a car's width of their lanes:
-  // the probes steer hard right round anything ahead (a queue at a light, a parked car), so a
-  // car may swing a few units wide near a junction.
-  int tracked = 0, drove = 0, onRoad = 0;
+  // Each car got far along the roads, and none left its road by more than its own width.
+  int tracked = 0;
   for (const Track& t : tracks) {
     if (!t.car) continue;  // removed far from the player
     ++tracked;
-    drove += t.travelled > 50;
-    onRoad += t.worstOffRoad < 2.5f;
-    if (t.travelled <= 50 || t.worstOffRoad >= 2.5f)
-      std::printf("[figures] %s: %.0f units driven, up to %.1f off its lanes, near %.0f, %.0f\n", t.car->name().c_str(),
-                  t.travelled, t.worstOffRoad, t.last.x, t.last.z);
+    EXPECT_GT(t.travelled, 50) << t.car->name() << " near " << t.last.x << ", " << t.last.z;
+    EXPECT_LT(t.worstOffRoad, t.width) << t.car->name() << " near " << t.worstAt.x << ", " << t.worstAt.z;
   }
   EXPECT_GE(tracked, 2);
-  EXPECT_GE(drove, tracked - 1);
-  EXPECT_GE(onRoad * 2, tracked);
   ASSERT_TRUE(wentOnGreen) << "no car held by a light for long went on at green";
   EXPECT_LT(speedAfterHeld, 0.5f) << "held at red, the car stands";
 

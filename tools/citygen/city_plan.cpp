@@ -31,6 +31,7 @@ constexpr double kRingInset = 20;      // from the land's edge to the ring road'
 constexpr double kQuayStrip = 30;      // from the harbour road's middle to the quay edge
 constexpr double kLandmarkMargin = 14;  // no street line passes closer to a landmark's footprint
 constexpr double kSnap = 25;           // side streets this close across an avenue line up
+constexpr double kApproach = 8;        // a road's end node stands this far back from its junction
 
 double RoadWidth(RoadKind k) { return k == RoadKind::Avenue ? 16 : 10; }
 double Sidewalk(RoadKind k) { return k == RoadKind::Avenue ? 5 : 4; }
@@ -422,8 +423,14 @@ struct Planner {
       r.width = RoadWidth(r.kind);
       r.oneWay = r.kind == RoadKind::Side && rng.Chance(L.oneWayShare);
       r.widthDistance = r.oneWay ? 3 : (r.kind == RoadKind::Avenue ? 6 : 3);
-      const double start = plan.junctions[static_cast<size_t>(r.fromJunction)].clearance;
-      const double end = Length(r.points) - plan.junctions[static_cast<size_t>(r.toJunction)].clearance;
+      // A road's end nodes stand a car's stopping distance back from the crossing: a car held
+      // at one by the lights stops before the junction, and one leaving a junction drives to a
+      // point well down its new road, not round the corner of the block.
+      const double length = Length(r.points);
+      const double from = plan.junctions[static_cast<size_t>(r.fromJunction)].clearance;
+      const double to = plan.junctions[static_cast<size_t>(r.toJunction)].clearance;
+      const double approach = std::clamp((length - from - to - 20) / 2, 0.0, kApproach);
+      const double start = from + approach, end = length - to - approach;
       const int steps = std::max(1, static_cast<int>(std::ceil((end - start) / 20.0)));
       for (int i = 0; i <= steps; ++i) {
         P2 p = Along(r.points, start + (end - start) * i / steps);
@@ -650,7 +657,8 @@ struct Planner {
       const P2 a = r.nodes[r.nodes.size() / 2 - 1], b = r.nodes[r.nodes.size() / 2];
       const double dx = b.x - a.x, dz = b.z - a.z, len = std::hypot(dx, dz);
       const P2 right{dz / len, -dx / len};
-      const double off = r.width / 2 - 1.4;
+      // Half up on the kerb, clear of the traffic's lane (3 to the right of the centre line).
+      const double off = r.width / 2 + 0.4;
       const PropKind kinds[3] = {PropKind::ParkedCar, PropKind::ParkedJeep, PropKind::ParkedBike};
       double heading = std::atan2(dx, dz) * 180 / 3.14159265358979;
       plan.props.push_back({kinds[parked % 3], {Round((a.x + b.x) / 2 + right.x * off), Round((a.z + b.z) / 2 + right.z * off)},
