@@ -589,6 +589,7 @@ bool Engine::LoadSceneNow(const SceneEntry& scene, std::string& error) {
   UnloadScene();
   activeScene_ = scene;
   time_.timeSinceLevelLoad = 0;
+  if (options_.seedEveryScene) Random::InitState(options_.seed);
   try {
     SceneFile::Load(*this, scene.file);
   } catch (const ContentError& e) {

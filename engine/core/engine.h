@@ -61,6 +61,10 @@ struct EngineOptions {
   std::filesystem::path assetsDir;  // empty: Assets::Root() as it is
   std::filesystem::path scriptFile; // an input script driving the run (read by the input system)
   uint64_t seed = 0;
+  // Every scene load starts the random source from `seed` again, so that a scene played
+  // with a given seed starts alike whatever came before it in the run (the runner sets it
+  // with --seed).
+  bool seedEveryScene = false;
   bool headless = true;
 };
 

@@ -169,7 +169,7 @@ bool ReadLine(const json& node, const std::string& where, InputEvent& e, std::st
   }
   if (!fields) {
     r.Fail("no event: give one of key, button, axis, padAxis, mouse, mousePosition, scroll, "
-           "kitButton, kitAxis, swipe, click");
+           "kitButton, kitAxis, swipe, click (or play, afterLoad)");
   }
   if (!r.Ok()) {
     error = r.Error();
@@ -228,38 +228,142 @@ bool ReadLine(const json& node, const std::string& where, InputEvent& e, std::st
 
 std::string At(const std::string& source, int line) { return source + ":" + std::to_string(line); }
 
+// The lines that shape the script rather than act: only "t" and their own field.
+bool OnlyFields(const json& node, const char* field, const std::string& where, std::string& error) {
+  for (const auto& [name, value] : node.items()) {
+    if (name == "t" || name == field) continue;
+    error = where + ": unknown field \"" + name + "\" for a \"" + field + "\" line";
+    return false;
+  }
+  auto t = node.find("t");
+  if (t == node.end() || !t->is_number() || !std::isfinite(t->get<double>()) || t->get<double>() < 0) {
+    error = where + ": every line needs a time \"t\" in seconds, 0 or more";
+    return false;
+  }
+  const json& v = node.at(field);
+  if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
+    error = where + ": \"" + field + "\" must be a non-empty text";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::optional<InputScript> InputScript::Parse(std::string_view text, const std::string& source,
-                                              std::string& error) {
-  InputScript script;
-  script.source_ = source;
-  int lineNumber = 0;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++lineNumber;
-    const size_t first = line.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos || line[first] == '#') continue;
+// Reads a script and the scripts it plays into one InputScript.
+class ScriptReader {
+ public:
+  explicit ScriptReader(InputScript& script) : script_(script) {}
 
-    const std::string where = At(source, lineNumber);
-    const auto parsed = input_detail::ParseJson(line, where, error);
-    if (!parsed) return std::nullopt;
-    const json& node = *parsed;
-    if (!node.is_object()) {
-      error = where + ": each line must be one JSON object such as {\"t\": 1.0, \"key\": \"W\", \"state\": \"down\"}";
-      return std::nullopt;
+  // Reads `text` (named `source`) into the current part, its times shifted by `offset`;
+  // `chain` holds the files being read around it, outermost first, and `depth` counts the
+  // "play" lines that led here.
+  bool Read(std::string_view text, int source, const std::filesystem::path& folder, double offset, int depth,
+            std::vector<std::filesystem::path>& chain, std::string& error) {
+    const std::string name = script_.sources_[static_cast<size_t>(source)];  // a copy: Play adds sources
+    int lineNumber = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(pos, end - pos);
+      pos = end + 1;
+      ++lineNumber;
+      const size_t first = line.find_first_not_of(" \t\r");
+      if (first == std::string_view::npos || line[first] == '#') continue;
+
+      const std::string where = At(name, lineNumber);
+      const auto parsed = input_detail::ParseJson(line, where, error);
+      if (!parsed) return false;
+      const json& node = *parsed;
+      if (!node.is_object()) {
+        error = where + ": each line must be one JSON object such as {\"t\": 1.0, \"key\": \"W\", \"state\": \"down\"}";
+        return false;
+      }
+      if (node.contains("play")) {
+        if (!OnlyFields(node, "play", where, error)) return false;
+        if (!Play(node, folder, offset + node.at("t").get<double>(), depth, where, chain, error)) return false;
+        continue;
+      }
+      if (node.contains("afterLoad")) {
+        if (!OnlyFields(node, "afterLoad", where, error)) return false;
+        if (depth > 0) {
+          error = where + ": \"afterLoad\" lines belong in the script the run plays, not in one it plays with \"play\"";
+          return false;
+        }
+        script_.parts_.push_back({node.at("afterLoad").get<std::string>(), node.at("t").get<double>(), source, lineNumber});
+        continue;
+      }
+      InputEvent event;
+      event.line = lineNumber;
+      event.source = source;
+      event.part = static_cast<int>(script_.parts_.size()) - 1;
+      if (!ReadLine(node, where, event, error)) return false;
+      event.time += offset;
+      if (script_.events_.size() >= InputScript::kMaxEvents) {
+        error = where + ": the script holds more than " + std::to_string(InputScript::kMaxEvents) +
+                " lines with the scripts it plays";
+        return false;
+      }
+      script_.events_.push_back(std::move(event));
     }
-    InputEvent event;
-    event.line = lineNumber;
-    if (!ReadLine(node, where, event, error)) return std::nullopt;
-    script.events_.push_back(std::move(event));
+    return true;
   }
-  std::stable_sort(script.events_.begin(), script.events_.end(),
-                   [](const InputEvent& a, const InputEvent& b) { return a.time < b.time; });
+
+ private:
+  bool Play(const json& node, const std::filesystem::path& folder, double offset, int depth,
+            const std::string& where, std::vector<std::filesystem::path>& chain, std::string& error) {
+    namespace fs = std::filesystem;
+    const fs::path named = node.at("play").get<std::string>();
+    const fs::path file = named.is_absolute() ? named : folder / named;
+    std::error_code ec;
+    fs::path same = fs::weakly_canonical(file, ec);
+    if (ec) same = file.lexically_normal();
+    if (std::find(chain.begin(), chain.end(), same) != chain.end()) {
+      error = where + ": \"" + named.string() + "\" is already playing here, so it would play itself for ever";
+      return false;
+    }
+    if (depth >= InputScript::kMaxPlayDepth) {
+      error = where + ": scripts play scripts more than " + std::to_string(InputScript::kMaxPlayDepth) + " deep";
+      return false;
+    }
+    if (++plays_ > InputScript::kMaxPlays) {
+      error = where + ": the script plays more than " + std::to_string(InputScript::kMaxPlays) + " scripts in all";
+      return false;
+    }
+    const auto text = input_detail::ReadWholeFile(file.string(), "input script", error);
+    if (!text) {
+      error = where + ": \"play\": " + error;
+      return false;
+    }
+    script_.sources_.push_back(file.string());
+    const int source = static_cast<int>(script_.sources_.size()) - 1;
+    chain.push_back(same);
+    const bool ok = Read(*text, source, file.parent_path(), offset, depth + 1, chain, error);
+    chain.pop_back();
+    if (!ok) error += " (played from " + where + ")";
+    return ok;
+  }
+
+  InputScript& script_;
+  int plays_ = 0;
+};
+
+std::optional<InputScript> InputScript::Parse(std::string_view text, const std::string& source,
+                                              std::string& error, const std::filesystem::path& folder) {
+  InputScript script;
+  script.sources_.front() = source;
+  ScriptReader reader(script);
+  std::vector<std::filesystem::path> chain;
+  // A script read from a file cannot play itself either.
+  std::error_code ec;
+  if (std::filesystem::path self = std::filesystem::weakly_canonical(source, ec); !ec && !source.empty())
+    chain.push_back(self);
+  const std::filesystem::path from = folder.empty() ? std::filesystem::path(source).parent_path() : folder;
+  if (!reader.Read(text, 0, from, 0.0, 0, chain, error)) return std::nullopt;
+  std::stable_sort(script.events_.begin(), script.events_.end(), [](const InputEvent& a, const InputEvent& b) {
+    return a.part != b.part ? a.part < b.part : a.time < b.time;
+  });
   return script;
 }
 
@@ -271,25 +375,70 @@ std::optional<InputScript> InputScript::LoadFile(const std::string& path, std::s
 bool InputScript::Validate(const InputMap& map, std::string& error) const {
   for (const InputEvent& e : events_) {
     if (e.kind == InputEventKind::Button && !map.HasButton(e.name)) {
-      error = At(source_, e.line) + ": the input map has no button \"" + e.name + "\"";
+      error = At(SourceOf(e), e.line) + ": the input map has no button \"" + e.name + "\"";
       return false;
     }
     if (e.kind == InputEventKind::Axis && !map.HasAxis(e.name)) {
-      error = At(source_, e.line) + ": the input map has no axis \"" + e.name + "\"";
+      error = At(SourceOf(e), e.line) + ": the input map has no axis \"" + e.name + "\"";
       return false;
     }
   }
   return true;
 }
 
-std::span<const InputEvent> InputScriptPlayer::Due(double now) {
-  // A little slack so that a line at 0.1 s is due in the frame that starts at 6 / 60 s,
-  // however the clock rounded its sum.
-  constexpr double kSlack = 1e-6;
+bool InputScript::CheckScenes(const std::function<bool(const std::string&)>& known, std::string& error) const {
+  for (size_t i = 1; i < parts_.size(); ++i) {
+    if (known(parts_[i].scene)) continue;
+    error = At(sources_[static_cast<size_t>(parts_[i].source)], parts_[i].line) + ": no scene named \"" +
+            parts_[i].scene + "\" in the build list";
+    return false;
+  }
+  return true;
+}
+
+InputScriptPlayer::InputScriptPlayer(InputScript script) : script_(std::move(script)) {
   const auto& events = script_.Events();
-  const size_t first = next_;
-  while (next_ < events.size() && events[next_].time <= now + kSlack) ++next_;
-  return std::span<const InputEvent>(events.data() + first, next_ - first);
+  const size_t parts = script_.Parts().size();
+  partEnd_.assign(parts, 0);
+  next_.assign(parts, 0);
+  for (size_t p = 0, e = 0; p < parts; ++p) {
+    next_[p] = e;
+    while (e < events.size() && events[e].part == static_cast<int>(p)) ++e;
+    partEnd_[p] = e;
+  }
+  start_.push_back(0.0);  // the first part runs from the start of the script
+}
+
+// A little slack so that a line at 0.1 s is due in the frame that starts at 6 / 60 s,
+// however the clock rounded its sum.
+constexpr double kSlack = 1e-6;
+
+const std::vector<InputEvent>& InputScriptPlayer::Due(double now) {
+  due_.clear();
+  const auto& events = script_.Events();
+  for (size_t p = 0; p < start_.size(); ++p) {
+    const double clock = now - start_[p];
+    while (next_[p] < partEnd_[p] && events[next_[p]].time <= clock + kSlack) due_.push_back(events[next_[p]++]);
+  }
+  const size_t waiting = start_.size();
+  if (!waiting_ && waiting < script_.Parts().size() &&
+      script_.Parts()[waiting].armTime <= now - start_.back() + kSlack) {
+    waiting_ = true;
+  }
+  return due_;
+}
+
+void InputScriptPlayer::SceneLoaded(const std::string& scene, double now) {
+  if (!waiting_ || script_.Parts()[start_.size()].scene != scene) return;
+  waiting_ = false;
+  start_.push_back(now);
+}
+
+bool InputScriptPlayer::Finished() const {
+  if (start_.size() < script_.Parts().size()) return false;
+  for (size_t p = 0; p < next_.size(); ++p)
+    if (next_[p] < partEnd_[p]) return false;
+  return true;
 }
 
 namespace {

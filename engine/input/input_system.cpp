@@ -111,6 +111,11 @@ bool InputSystem::LoadScript(const std::string& path, std::string& error) {
   return true;
 }
 
+void InputSystem::SceneLoaded() {
+  // A part of the script that waits for this scene counts its times from now on.
+  if (player_) player_->SceneLoaded(engine_.activeScene().name, engine_.time().unscaledTime - scriptStart_);
+}
+
 void InputSystem::EndFrame() {
   cursorCaptured_ = captureAsked_ && cursorFreeHolds_ <= 0 && engine_.time().timeScale > 0;
   captureAsked_ = false;
@@ -122,7 +127,7 @@ void InputSystem::PollInput() {
     const double elapsed = engine_.time().unscaledTime - scriptStart_;
     for (const InputEvent& event : player_->Due(elapsed)) {
       const std::string problem =
-          ApplyInputEvent(event, player_->Script().Source(), state_, kit_, clickHook_);
+          ApplyInputEvent(event, player_->Script().SourceOf(event), state_, kit_, clickHook_);
       if (!problem.empty()) Log(problem);
     }
   }

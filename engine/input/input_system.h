@@ -3,7 +3,8 @@
 // (InputKit), and polls them at the start of every frame, before any component runs. An
 // input script, given with --script or PlayScript, is played in the same poll: each line is
 // applied in the first frame whose clock (unscaled time, so it runs on while the game is
-// paused) has reached the line's time.
+// paused) has reached the line's time. The clock of a part after an "afterLoad" line starts
+// when its scene loads.
 //
 // The device backend (the desktop's InputFeed) reports into State() when the frame's poll
 // asks it; the user interface registers SetWidgetClickHook so that a script's clicks reach
@@ -34,6 +35,7 @@ class InputSystem : public EngineSystem {
   int Order() const override { return 0; }
   void PollInput() override;
   void EndFrame() override;  // decides the pointer capture of the frame (see cursor.h)
+  void SceneLoaded() override;  // starts the clock of a script part waiting for the scene
 
   // The pointer capture (Cursor and ModalScreen speak through these).
   void AskCursorCapture() { captureAsked_ = true; }
@@ -69,6 +71,7 @@ class InputSystem : public EngineSystem {
   bool LoadScript(const std::string& path, std::string& error);
   bool HasScript() const { return player_.has_value(); }
   bool ScriptFinished() const { return !player_ || player_->Finished(); }
+  const InputScript* Script() const { return player_ ? &player_->Script() : nullptr; }
 
   // How a script's "click" lines reach the widgets: the hook finds the clickable widget at
   // an object path such as "Canvas/PausePanel/Resume", clicks it and answers true, or

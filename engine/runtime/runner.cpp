@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/run_report.h"
+#include "engine/input/input_system.h"
 #include "engine/platform/ad_network.h"
 #include "engine/runtime/data_dir_lock.h"
 
@@ -87,6 +88,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, RunOptions& o, std::
       errno = 0;
       const bool digits = !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;
       o.seed = digits ? std::strtoull(v.c_str(), &end, 10) : 0;
+      o.seeded = true;
       if (!digits || errno == ERANGE) {
         error = "--seed takes a whole number, not \"" + v + "\"";
         return false;
@@ -106,7 +108,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, RunOptions& o, std::
     }
   }
   if (!o.setPrefs.empty() && (o.headless || !o.scene.empty() || o.seconds > 0 || !o.script.empty() ||
-                              !o.screenshot.empty() || !o.report.empty() || o.seed != 0)) {
+                              !o.screenshot.empty() || !o.report.empty() || o.seeded)) {
     error = "--set-pref writes the saved progress and exits; it goes with --data-dir only";
     return false;
   }
@@ -144,6 +146,7 @@ EngineOptions EngineOptionsFor(const RunOptions& options, const std::filesystem:
   eo.assetsDir = assetsDir;
   eo.scriptFile = options.script;
   eo.seed = options.seed;
+  eo.seedEveryScene = options.seeded;
   eo.headless = headless;
   return eo;
 }
@@ -176,6 +179,17 @@ int StartRun(Engine& engine, const RunOptions& options) {
   if (!engine.ReadBuildList("build.json", error)) {
     Log(error);
     return kExitContentError;
+  }
+  // A script part waiting for a scene the build cannot load would wait for ever.
+  if (const InputSystem* input = engine.FindSystem<InputSystem>(); input && input->Script()) {
+    auto inBuild = [&](const std::string& name) {
+      const SceneEntry* s = engine.FindScene(name);
+      return s && s->index >= 0 && s->name == name;
+    };
+    if (!input->Script()->CheckScenes(inBuild, error)) {
+      Log(error);
+      return kExitBadArguments;
+    }
   }
   SceneEntry scene;
   if (options.scene.empty()) {

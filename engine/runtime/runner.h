@@ -25,6 +25,7 @@ struct RunOptions {
   std::filesystem::path dataDir;  // empty: the default data dir
   std::filesystem::path script;   // input script
   uint64_t seed = 0;
+  bool seeded = false;            // --seed was given
   std::filesystem::path screenshot;
   float screenshotAt = -1;
   std::filesystem::path report;   // the run report, written when the run ends

@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
+#include "engine/core/random.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_file.h"
 #include "support/temp_dir.h"
@@ -531,6 +532,24 @@ TEST_F(Scenes, CopiesOfObjectsPointAtTheirOwnParts) {
   EXPECT_EQ(cw->count, 9);
   EXPECT_EQ(cw->anchor->parent(), &copy->transform()) << "inside references follow the copy";
   EXPECT_EQ(cw->target.Get(), outside) << "outside references stay";
+}
+
+TEST_F(Scenes, ASeededRunStartsEverySceneFromTheSeed) {
+  for (bool everyScene : {true, false}) {
+    EngineOptions o;
+    o.assetsDir = dir.path();
+    o.seed = 5;
+    o.seedEveryScene = everyScene;
+    engine = std::make_unique<Engine>(o);
+    std::string error;
+    ASSERT_TRUE(engine->ReadBuildList("build.json", error)) << error;
+    ASSERT_TRUE(engine->LoadSceneNow(*engine->FindScene("First"), error)) << error;
+    const int first[] = {Random::Range(0, 1 << 30), Random::Range(0, 1 << 30)};
+    SceneManager::LoadScene("Second");
+    engine->RunFrames(1);
+    const int second[] = {Random::Range(0, 1 << 30), Random::Range(0, 1 << 30)};
+    EXPECT_EQ(first[0] == second[0] && first[1] == second[1], everyScene) << "seedEveryScene " << everyScene;
+  }
 }
 
 TEST_F(Scenes, SwitchAtEndOfFrameKeepsTheFirstSurvivor) {

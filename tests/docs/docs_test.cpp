@@ -4,6 +4,7 @@
 //   ```json prefab     a prefab file, built once
 //   ```json animator   an animator controller file
 //   ```jsonl script    an input script, checked against the input map and played in the city
+//                      (```jsonl script NAME also saves it as NAME, for later examples to play)
 // Other blocks (snippets, command lines) are left alone.
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ namespace fs = std::filesystem;
 
 struct Block {
   std::string kind;   // scene, prefab, animator, script
+  std::string name;   // the file name a script example is saved as, if it names one
   std::string where;  // docs/x.md:12
   std::string text;
 };
@@ -43,7 +45,7 @@ std::vector<Block> MarkedBlocks() {
   for (const auto& entry : fs::directory_iterator(docs))
     if (entry.path().extension() == ".md") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
-  static const std::regex opening(R"(^```\s*jsonl?\s+(scene|prefab|animator|script)\s*$)");
+  static const std::regex opening(R"(^```\s*jsonl?\s+(scene|prefab|animator|script)(\s+[\w.-]+\.jsonl)?\s*$)");
   for (const fs::path& file : files) {
     std::ifstream in(file);
     std::string line;
@@ -56,7 +58,9 @@ std::vector<Block> MarkedBlocks() {
         else
           open->text += line + "\n";
       } else if (std::regex_match(line, match, opening)) {
-        blocks.push_back({match[1], "docs/" + file.filename().string() + ":" + std::to_string(number), ""});
+        std::string name = match[2];
+        name.erase(0, name.find_first_not_of(" \t"));
+        blocks.push_back({match[1], name, "docs/" + file.filename().string() + ":" + std::to_string(number), ""});
         open = &blocks.back();
       } else if (line.rfind("```", 0) == 0) {
         // An unmarked block: skip to its end.
@@ -127,21 +131,42 @@ TEST(Docs, EveryMarkedExampleRuns) {
       for (const std::string& line : log.Lines())
         EXPECT_EQ(line.find("Exception"), std::string::npos) << line;
     } else {
+      // Saved where the examples that play it find it by name.
+      const fs::path scripts = dir.path() / "scripts";
+      fs::create_directories(scripts);
+      if (!block.name.empty()) std::ofstream(scripts / block.name) << block.text;
       std::string error;
-      auto script = InputScript::Parse(block.text, block.where, error);
+      auto script = InputScript::Parse(block.text, block.where, error, scripts);
       ASSERT_TRUE(script) << error;
       auto map = InputMap::LoadFile((Assets::FindFrom() / "input.json").string(), error);
       ASSERT_TRUE(map) << error;
       EXPECT_TRUE(script->Validate(*map, error)) << error;
       // Played in the city: a click on a widget that is not there, or not clickable then, is
       // logged with the script's name and line.
-      const fs::path file = dir.path() / ("doc-example-" + std::to_string(count) + ".jsonl");
+      const fs::path file = scripts / ("doc-example-" + std::to_string(count) + ".jsonl");
       std::ofstream(file) << block.text;
-      const double last = script->Events().empty() ? 0 : script->Events().back().time;
-      test::GameRun run = test::RunGame({"--headless", "--scene", "GamePlay", "--seconds", std::to_string(last + 1),
+      // Long enough for every part: each one's last line, or the line that ends it, and 4 s
+      // for the scene load it waits for (a loading screen takes 3).
+      double seconds = 1;
+      const auto& parts = script->Parts();
+      for (size_t p = 0; p < parts.size(); ++p) {
+        double last = p + 1 < parts.size() ? parts[p + 1].armTime : 0;
+        for (const InputEvent& e : script->Events())
+          if (e.part == static_cast<int>(p)) last = std::max(last, e.time);
+        seconds += last + (p > 0 ? 4 : 0);
+      }
+      test::GameRun run = test::RunGame({"--headless", "--scene", "GamePlay", "--seconds", std::to_string(seconds),
                                          "--script", file.string(), "--data-dir", (dir.path() / "data").string()});
       EXPECT_EQ(run.exitCode, 0) << run.output;
+      // No line of the example, or of a script it plays, missed its widget.
       EXPECT_EQ(run.output.find(file.filename().string() + ":"), std::string::npos) << run.output;
+      for (const std::string& source : script->Sources())
+        EXPECT_EQ(run.output.find(fs::path(source).filename().string() + ":"), std::string::npos) << run.output;
+      // Every part started: a scene load for the run's start and one for each later part.
+      size_t loads = 0;
+      for (size_t at = run.output.find(") loaded"); at != std::string::npos; at = run.output.find(") loaded", at + 1))
+        ++loads;
+      EXPECT_GE(loads, parts.size()) << run.output;
     }
   }
 }

@@ -2,7 +2,9 @@
 // mistakes are refused with their line number, and clicks reach the widget handler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "engine/input/input_map.h"
 #include "engine/input/input_script.h"
 #include "engine/input/input_state.h"
+#include "support/temp_dir.h"
 
 namespace cc {
 namespace {
@@ -195,13 +198,115 @@ TEST(InputScript, NamesTheMapLacksAndMissingWidgetsAreReported) {
             "c.jsonl:1: no user interface to click \"Canvas/A\" on");
 }
 
+// A script in parts: the first counts from the start, each part after an "afterLoad" line
+// from the load of its scene that follows the moment the line is due; "play" reads another
+// script in, its times shifted and its "play" names read from its own folder.
+TEST(InputScript, PartsCountFromTheLoadOfTheirSceneAndPlayedScriptsJoinTheirPart) {
+  test::TempDir dir;
+  dir.Write("walk.jsonl", "{\"t\": 0.5, \"click\": \"W\"}\n{\"t\": 1.0, \"play\": \"inner/jump.jsonl\"}\n");
+  dir.Write("inner/jump.jsonl", "# from its own folder\n{\"t\": 0.25, \"click\": \"J\"}\n");
+  std::string error;
+  auto script = InputScript::Parse(R"({"t": 1, "click": "A"}
+{"t": 2, "afterLoad": "City"}
+{"t": 0, "play": "walk.jsonl"}
+{"t": 0.5, "click": "B"}
+{"t": 3, "afterLoad": "Menu"}
+{"t": 0, "click": "C"}
+)",
+                                   "top.jsonl", error, dir.path());
+  ASSERT_TRUE(script) << error;
+  ASSERT_EQ(script->Parts().size(), 3u);
+  InputScriptPlayer player(std::move(*script));
+  auto names = [&](double now) {
+    std::string s;
+    for (const InputEvent& e : player.Due(now)) s += e.name;
+    return s;
+  };
+  EXPECT_EQ(names(1.0), "A");
+  player.SceneLoaded("City", 1.5);  // before the line's time: not the load it waits for
+  EXPECT_EQ(names(2.0), "");
+  player.SceneLoaded("Menu", 2.0);  // another scene
+  player.SceneLoaded("City", 2.5);
+  EXPECT_EQ(names(2.9), "");
+  EXPECT_EQ(names(3.0), "WB") << "at the same time, in the order the lines were read";
+  EXPECT_EQ(names(3.75), "J");
+  EXPECT_FALSE(player.Finished());
+  EXPECT_EQ(names(5.4), "");
+  player.SceneLoaded("Menu", 5.45);  // 2.95 s into its part: too early
+  EXPECT_EQ(names(5.5), "");
+  player.SceneLoaded("Menu", 5.6);
+  EXPECT_FALSE(player.Finished());
+  EXPECT_EQ(names(5.6 + 1.0 / 60), "C");
+  EXPECT_TRUE(player.Finished());
+
+  const auto& events = player.Script().Events();
+  const auto j = std::find_if(events.begin(), events.end(), [](const InputEvent& e) { return e.name == "J"; });
+  ASSERT_NE(j, events.end());
+  EXPECT_EQ(player.Script().SourceOf(*j), (dir.path() / "inner/jump.jsonl").string());
+  EXPECT_EQ(j->line, 2);
+}
+
+TEST(InputScript, PlayAndAfterLoadLinesAreCheckedWhereTheyStand) {
+  test::TempDir dir;
+  const std::string d = dir.path().string() + "/";
+  dir.Write("self.jsonl", R"({"t": 0, "play": "self.jsonl"})");
+  dir.Write("a.jsonl", R"({"t": 0, "play": "b.jsonl"})");
+  dir.Write("b.jsonl", "\n{\"t\": 0, \"play\": \"a.jsonl\"}");
+  for (int i = 0; i < 10; ++i)
+    dir.Write("d" + std::to_string(i) + ".jsonl", "{\"t\": 0, \"play\": \"d" + std::to_string(i + 1) + ".jsonl\"}");
+  dir.Write("d10.jsonl", "");
+  dir.Write("waits.jsonl", R"({"t": 0, "afterLoad": "GamePlay"})");
+  dir.Write("bad.jsonl", "{\"t\": 0, \"key\": \"W\", \"state\": \"down\"}\n{\"t\": 1, \"key\": \"Wx\", \"state\": \"up\"}");
+  dir.Write("empty.jsonl", "");
+  std::string many;
+  for (int i = 0; i <= InputScript::kMaxPlays; ++i) many += R"({"t": 0, "play": "empty.jsonl"})" "\n";
+  dir.Write("many.jsonl", many);
+  struct Case {
+    std::string text, message;
+  };
+  const Case cases[] = {
+      {R"({"t": 0, "play": "self.jsonl"})", "self.jsonl:1: \"self.jsonl\" is already playing here, so it would play itself for ever (played from top.jsonl:1)"},
+      {R"({"t": 0, "play": "a.jsonl"})", "b.jsonl:2: \"a.jsonl\" is already playing here"},
+      {R"({"t": 0, "play": "d0.jsonl"})", "d7.jsonl:1: scripts play scripts more than 8 deep"},
+      {R"({"t": 0, "play": "many.jsonl"})", "many.jsonl:1000: the script plays more than 1000 scripts in all"},
+      {R"({"t": 0, "play": "none.jsonl"})", "top.jsonl:1: \"play\": " + d + "none.jsonl: cannot open the input script"},
+      {R"({"t": 0, "play": "waits.jsonl"})", "waits.jsonl:1: \"afterLoad\" lines belong in the script the run plays"},
+      {"\n" R"({"t": 3, "play": "bad.jsonl"})", "bad.jsonl:2: unknown key \"Wx\" (played from top.jsonl:2)"},
+      {R"({"t": 0, "play": "empty.jsonl", "state": "down"})", "top.jsonl:1: unknown field \"state\" for a \"play\" line"},
+      {R"({"t": 0, "play": ""})", "top.jsonl:1: \"play\" must be a non-empty text"},
+      {R"({"t": 0, "afterLoad": 4})", "top.jsonl:1: \"afterLoad\" must be a non-empty text"},
+      {R"({"afterLoad": "GamePlay"})", "top.jsonl:1: every line needs a time"},
+      {R"({"t": 0, "afterLoad": "GamePlay", "click": "A"})", "unknown field \"click\" for a \"afterLoad\" line"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(InputScript::Parse(c.text, "top.jsonl", error, dir.path())) << c.text;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.text << "\n  gave: " << error;
+  }
+
+  // A played script's times are shifted by its line's; the scene names are checked against the build.
+  std::string error;
+  auto script = InputScript::Parse("{\"t\": 0.5, \"play\": \"bad.jsonl\"}\n{\"t\": 1, \"afterLoad\": \"Nowhere\"}",
+                                   "top.jsonl", error, dir.path());
+  ASSERT_FALSE(script) << "the bad key is found first";
+  dir.Write("good.jsonl", "{\"t\": 0.25, \"button\": \"Jmup\", \"state\": \"tap\"}");
+  script = InputScript::Parse("{\"t\": 0.5, \"play\": \"good.jsonl\"}\n{\"t\": 1, \"afterLoad\": \"Nowhere\"}",
+                              "top.jsonl", error, dir.path());
+  ASSERT_TRUE(script) << error;
+  EXPECT_DOUBLE_EQ(script->Events().at(0).time, 0.75);
+  EXPECT_FALSE(script->Validate(ShippedMap(), error));
+  EXPECT_EQ(error, d + "good.jsonl:1: the input map has no button \"Jmup\"");
+  EXPECT_FALSE(script->CheckScenes([](const std::string& name) { return name == "GamePlay"; }, error));
+  EXPECT_EQ(error, "top.jsonl:2: no scene named \"Nowhere\" in the build list");
+}
+
 TEST(InputScript, TheDocumentedExampleIsAValidScript) {
   std::ifstream doc(kRoot + "/docs/input-script.md");
   ASSERT_TRUE(doc) << "docs/input-script.md is missing";
   std::stringstream text;
   text << doc.rdbuf();
   const std::string md = text.str();
-  const std::string fence = "```jsonl script\n";
+  const std::string fence = "```jsonl script walk.jsonl\n";
   const size_t start = md.find(fence);
   ASSERT_NE(start, std::string::npos) << "no ```jsonl script example in the doc";
   const size_t end = md.find("```", start + fence.size());
