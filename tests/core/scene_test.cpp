@@ -540,6 +540,7 @@ TEST_F(Scenes, ASeededRunStartsEverySceneFromTheSeed) {
     o.assetsDir = dir.path();
     o.seed = 5;
     o.seedEveryScene = everyScene;
+    engine.reset();  // one engine at a time: the next one must not remember this one as current
     engine = std::make_unique<Engine>(o);
     std::string error;
     ASSERT_TRUE(engine->ReadBuildList("build.json", error)) << error;
