@@ -496,8 +496,9 @@ unsigned GlRenderer::TextureId(const std::shared_ptr<Texture>& texture) {
   glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  const GLint wrap = texture->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   textures_[texture.get()] = {texture, id};
   return id;
 }
@@ -545,6 +546,8 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
   } else {
     glClear(GL_DEPTH_BUFFER_BIT);
   }
+  // A map camera shows the map picture, which the widget layer draws over its part of the screen.
+  if (cam.map) return;
 
   const Matrix4 viewProjection = cam.projection * cam.view;
   const Vector3 cameraPosition = Vector3(glm::inverse(cam.view)[3]);
@@ -618,6 +621,7 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
   bool haveSun = false;
   float lightPos[kMaxLights * 4] = {}, lightColor[kMaxLights * 3] = {}, lightSpot[kMaxLights * 4] = {};
   int lamps = 0;
+  std::vector<const LightDraw*> nearby;
   for (const LightDraw& l : frame.lights) {
     const Vector3 c = Vector3(l.color.r, l.color.g, l.color.b) * std::max(l.intensity, 0.0f);
     if (l.type == LightType::Directional) {
@@ -630,7 +634,20 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
       }
       continue;
     }
-    if (lamps == kMaxLights || l.range <= 0 || l.intensity <= 0) continue;
+    if (l.range > 0 && l.intensity > 0) nearby.push_back(&l);
+  }
+  // A street has more lamps than the shader takes: those whose light comes nearest to where
+  // the camera looks, a little ahead of it, are the ones that show.
+  if (nearby.size() > static_cast<size_t>(kMaxLights)) {
+    const Vector3 focus = cameraPosition + Vector3(glm::inverse(cam.view)[2]) * 12.0f;
+    auto reach = [&](const LightDraw* l) { return glm::distance(l->position, focus) - l->range; };
+    std::nth_element(nearby.begin(), nearby.begin() + kMaxLights, nearby.end(),
+                     [&](const LightDraw* a, const LightDraw* b) { return reach(a) < reach(b); });
+    nearby.resize(kMaxLights);
+  }
+  for (const LightDraw* lamp : nearby) {
+    const LightDraw& l = *lamp;
+    const Vector3 c = Vector3(l.color.r, l.color.g, l.color.b) * std::max(l.intensity, 0.0f);
     lightPos[lamps * 4 + 0] = l.position.x;
     lightPos[lamps * 4 + 1] = l.position.y;
     lightPos[lamps * 4 + 2] = l.position.z;

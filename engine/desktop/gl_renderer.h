@@ -2,7 +2,7 @@
 // The window's OpenGL 3.3 core renderer. It draws the render system's frame description:
 // for every camera of display 0 in depth order, the shapes that camera sees (carried into
 // the world on the CPU, one draw per run of one mesh and one picture, near to far), lit by
-// a directional sun, up to eight point and spot lights and an ambient term, faded into the
+// a directional sun, the eight point and spot lights nearest the view and an ambient term, faded into the
 // camera's background colour with distance, and then the particles as quads that face the
 // camera.
 //

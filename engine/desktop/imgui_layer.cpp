@@ -138,6 +138,7 @@ void ImGuiLayer::Draw(const UIFrame* ui, const DesktopOverlay& overlay, const Ki
   if (!notice.empty())
     DrawText(ImGui::GetBackgroundDrawList(), fonts_, {0, 0, display.x, display.y}, notice,
              std::max(14.0f, display.y / 36), {0.75f, 0.75f, 0.75f, 1}, TextAnchor::MiddleCenter, false);
+  DrawMapScreens(overlay, display.y);
   if (ui) {
     DrawWidgets(*ui);
     DrawOverlayCommands(*ui);
@@ -257,6 +258,42 @@ void ImGuiLayer::DrawKit(const KitView& kit) {
   }
 }
 
+// A marker's icon on a map: a disc in its colour with a dark rim, larger for an objective.
+static void DrawMark(ImDrawList* dl, ImVec2 at, const std::string& icon, Color color, float size, float scale) {
+  const float r = std::max(2.0f, (icon == "objective" ? 7.0f : 5.0f) * scale * size);
+  dl->AddCircleFilled(at, r + 1.5f * scale, ToU32({0.05f, 0.05f, 0.05f, 0.85f}), 20);
+  dl->AddCircleFilled(at, r, ToU32(color), 20);
+}
+
+static ImTextureID TextureHandle(unsigned id) { return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id)); }
+
+void ImGuiLayer::DrawMapScreens(const DesktopOverlay& overlay, float height) {
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  const float scale = std::max(0.5f, height / 720.0f);
+  for (const MapScreen& map : overlay.mapScreens) {
+    const Rect& r = map.pixelRect;
+    if (r.width <= 0 || r.height <= 0) continue;
+    // World to the camera's part of the screen, y down.
+    auto onScreen = [&](float x, float z) {
+      const Vector4 clip = map.viewProjection * Vector4(x, 0, z, 1);
+      const float w = std::abs(clip.w) > 1e-6f ? clip.w : 1.0f;
+      return ImVec2(r.x + (clip.x / w * 0.5f + 0.5f) * r.width, r.y + (0.5f - clip.y / w * 0.5f) * r.height);
+    };
+    dl->PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), true);
+    dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), ToU32(map.background));
+    if (overlay.mapPicture && overlay.uvPerUnit.x != 0 && overlay.uvPerUnit.y != 0) {
+      // The picture's corners in the world: where u and v are 0 and 1.
+      const float x0 = -overlay.uvAtOrigin.x / overlay.uvPerUnit.x, x1 = (1 - overlay.uvAtOrigin.x) / overlay.uvPerUnit.x;
+      const float z0 = -overlay.uvAtOrigin.y / overlay.uvPerUnit.y, z1 = (1 - overlay.uvAtOrigin.y) / overlay.uvPerUnit.y;
+      dl->AddImageQuad(TextureHandle(textures_(overlay.mapPicture)), onScreen(x0, z0), onScreen(x1, z0),
+                       onScreen(x1, z1), onScreen(x0, z1), ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1));
+    }
+    for (const MapMark& mark : overlay.marks)
+      DrawMark(dl, onScreen(mark.position.x, mark.position.z), mark.icon, mark.color, mark.size, scale);
+    dl->PopClipRect();
+  }
+}
+
 void ImGuiLayer::DrawPlatform(const DesktopOverlay& overlay, float width, float height) {
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   // Ads cover the game's widgets, so they go on the layer in front.
@@ -288,12 +325,44 @@ void ImGuiLayer::DrawPlatform(const DesktopOverlay& overlay, float width, float 
   if (overlay.minimap && overlay.minimap->hasPlayer) {
     const float radius = std::min(width, height) * 0.13f;
     const ImVec2 c(width - radius - 16 * scale, topStrip + radius + 16 * scale);
-    dl->AddCircleFilled(c, radius, ToU32({0.05f, 0.08f, 0.1f, 0.65f}), 64);
+    const MinimapView& view = *overlay.minimap;
+    if (overlay.mapPicture) {
+      // The picture round the player as a fan of triangles: each rim point of the disc goes
+      // back to the world point it stands for (map units: the rim of the icons is 1 away,
+      // +y ahead), and from there to the picture.
+      const float yaw = overlay.minimapTurnsWithPlayer ? view.heading * mathf::Deg2Rad : 0.0f;
+      const Vector2 ahead(std::sin(yaw), std::cos(yaw)), right(std::cos(yaw), -std::sin(yaw));
+      const float perPixel = view.worldRadius / (radius * 0.92f);
+      auto uvAt = [&](float dx, float dy) {
+        const Vector2 ground = Vector2(view.centre.x, view.centre.z) + (right * dx - ahead * dy) * perPixel;
+        const Vector2 uv = overlay.uvAtOrigin + ground * overlay.uvPerUnit;
+        return ImVec2(uv.x, uv.y);
+      };
+      constexpr int kRim = 64;
+      const ImU32 tint = ToU32(Color::White());
+      dl->PushTextureID(TextureHandle(textures_(overlay.mapPicture)));
+      dl->PrimReserve(kRim * 3, kRim + 1);
+      const auto first = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+      dl->PrimWriteVtx(c, uvAt(0, 0), tint);
+      for (int k = 0; k < kRim; ++k) {
+        const float a = 2 * 3.14159265f * k / kRim;
+        const float dx = std::cos(a) * radius, dy = std::sin(a) * radius;
+        dl->PrimWriteVtx(ImVec2(c.x + dx, c.y + dy), uvAt(dx, dy), tint);
+      }
+      for (int k = 0; k < kRim; ++k) {
+        dl->PrimWriteIdx(first);
+        dl->PrimWriteIdx(static_cast<ImDrawIdx>(first + 1 + k));
+        dl->PrimWriteIdx(static_cast<ImDrawIdx>(first + 1 + (k + 1) % kRim));
+      }
+      dl->PopTextureID();
+    } else {
+      dl->AddCircleFilled(c, radius, ToU32({0.05f, 0.08f, 0.1f, 0.65f}), 64);
+    }
     dl->AddCircle(c, radius, ToU32({1, 1, 1, 0.7f}), 64, 2.5f * scale);
-    for (const MinimapBlip& blip : overlay.minimap->blips) {
+    for (const MinimapBlip& blip : view.blips) {
       // Map units: the rim is 1 away, +y ahead (up on the screen).
       const ImVec2 p(c.x + blip.position.x * radius * 0.92f, c.y - blip.position.y * radius * 0.92f);
-      dl->AddCircleFilled(p, std::max(2.0f, 5 * scale * blip.size), ToU32(blip.color), 16);
+      DrawMark(dl, p, blip.icon, blip.color, blip.size, scale);
     }
     // The player's arrow points up on a map that turns with the player, else along the
     // player's heading on a map with north up (a positive yaw turns right, clockwise).

@@ -41,9 +41,21 @@ struct KitView {
 // while that canvas does (the HUD sent away during a cut-scene takes its stick with it).
 KitView CollectKit(Engine& engine);
 
-// What the platform services put on screen, with how the minimap turns.
+// A map camera's part of the screen (Camera::showsMap): the map picture goes there.
+struct MapScreen {
+  Matrix4 viewProjection{1};  // the camera's world to clip
+  Rect pixelRect;
+  Color background;
+};
+
+// What the platform services put on screen, with how the minimap turns, and the map picture
+// with the map cameras that show it.
 struct DesktopOverlay : PlatformOverlay {
   bool minimapTurnsWithPlayer = true;
+  std::vector<MapScreen> mapScreens;
+  std::shared_ptr<Texture> mapPicture;  // none: the maps show their icons on a plain ground
+  // Picture coordinates of a world point: uvAtOrigin + (x, z) * uvPerUnit, component-wise.
+  Vector2 uvAtOrigin{0}, uvPerUnit{0};
 };
 
 class ImGuiLayer {
@@ -75,6 +87,8 @@ class ImGuiLayer {
   void DrawOverlayCommands(const UIFrame& ui);
   void DrawKit(const KitView& kit);
   void DrawPlatform(const DesktopOverlay& overlay, float width, float height);
+  // The map cameras' pictures and icons, beneath the widgets (the big map's buttons).
+  void DrawMapScreens(const DesktopOverlay& overlay, float height);
 
   TextureLookup textures_;
   std::vector<std::pair<float, ImFont*>> fonts_;  // baked size, font; smallest first

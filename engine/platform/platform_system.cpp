@@ -97,6 +97,8 @@ PlatformOverlay PlatformSystem::Overlay() const {
     }
   }
   if (MinimapOverlay* minimap = CurrentMinimap()) overlay.minimap = minimap->View();
+  for (MinimapMarker* marker : Markers())
+    overlay.marks.push_back({marker->transform().position(), marker->icon, marker->color, marker->size});
   overlay.ads = AdNetwork().Screen();
   return overlay;
 }

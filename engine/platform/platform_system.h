@@ -18,10 +18,19 @@ namespace cc {
 
 class ScreenFade;
 
+// A minimap marker where it stands in the world, for the maps that are not round the player.
+struct MapMark {
+  Vector3 position{0};
+  std::string icon;
+  Color color;
+  float size = 1;
+};
+
 struct PlatformOverlay {
   float fadeCover = 0;  // 0 clear .. 1 covered, the most covering live fade
   Color fadeColor{0, 0, 0, 1};
   std::optional<MinimapView> minimap;  // the first live overlay
+  std::vector<MapMark> marks;          // every live minimap marker, in the order they came on
   AdScreen ads;
 };
 

@@ -17,6 +17,7 @@ const auto registration = Register<Camera>("Camera")
                               .Field("farClipPlane", &Camera::farClipPlane)
                               .Field("orthographic", &Camera::orthographic)
                               .Field("orthographicSize", &Camera::orthographicSize)
+                              .Field("showsMap", &Camera::showsMap)
                               .Field("cullingMask", &Camera::cullingMask)
                               .Field("depth", &Camera::depth)
                               .Field("targetDisplay", &Camera::targetDisplay)
@@ -84,7 +85,7 @@ Matrix4 Camera::projectionMatrix() const {
 Frustum Camera::frustum() const { return Frustum::FromMatrix(projectionMatrix() * worldToCameraMatrix()); }
 
 bool Camera::Sees(const Bounds& worldBounds, int layer) const {
-  return cullingMask.Contains(layer) && frustum().Intersects(worldBounds);
+  return !showsMap && cullingMask.Contains(layer) && frustum().Intersects(worldBounds);
 }
 
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {

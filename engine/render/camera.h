@@ -31,6 +31,9 @@ class Camera : public Behaviour {
   // below 0: the renderer's own distances.
   float fogStart = -1;
   float fogEnd = -1;
+  // A map: the window shows the scene's map picture (MapPicture) as this camera sees the
+  // ground, with the minimap markers, in place of the world; it sees no shapes itself.
+  bool showsMap = false;
 
   // The first enabled camera tagged "MainCamera" on an active object, or null.
   static Camera* main();

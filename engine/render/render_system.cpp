@@ -129,6 +129,11 @@ const RenderFrame& RenderSystem::Frame() const {
 
 void RenderSystem::ListShapes() const {
   shapesListed_ = true;
+  // A city has a lamp on every street corner: they too wait until someone draws the frame.
+  for (const Light* l : lights_) {
+    const Transform& t = l->transform();
+    frame_.lights.push_back({l->type, t.position(), t.forward(), l->color, l->intensity, l->range, l->spotAngle});
+  }
   frame_.shapes.reserve(renderers_.size());
   for (Renderer* r : renderers_)
     if (auto* mesh = dynamic_cast<MeshRenderer*>(r)) {
@@ -138,6 +143,8 @@ void RenderSystem::ListShapes() const {
                                r->gameObject().layer, seenBy});
     }
 }
+void RenderSystem::Add(MapPicture& m) { AddOnce(mapPictures_, m); }
+void RenderSystem::Remove(MapPicture& m) { RemoveKeepingOrder(mapPictures_, m); }
 void RenderSystem::Add(ParticleSystem& p) { AddSlotted(particleSystems_, p); }
 void RenderSystem::Remove(ParticleSystem& p) { RemoveSlotted(particleSystems_, p); }
 
@@ -183,13 +190,10 @@ void RenderSystem::Render() {
     v.fogStart = c->fogStart;
     v.fogEnd = c->fogEnd;
     v.depth = c->depth;
+    v.map = c->showsMap;
     f.cameras.push_back(v);
-    views_.push_back({c->frustum(), c->cullingMask});
-  }
-
-  for (const Light* l : lights_) {
-    const Transform& t = l->transform();
-    f.lights.push_back({l->type, t.position(), t.forward(), l->color, l->intensity, l->range, l->spotAngle});
+    // A map camera looks at the picture, not at the shapes: it makes none of them visible.
+    views_.push_back({c->frustum(), c->showsMap ? LayerMask{0} : c->cullingMask});
   }
 
   for (Renderer* r : watched_) r->visible_ = Seen(*r);

@@ -2,8 +2,8 @@
 // The render side of the engine: keeps the screen size, the enabled cameras, renderers,
 // lights and particle systems, and once a frame (the render phase) moves the particles
 // on, answers "is it visible" for every renderer that game code asks it of, and describes
-// the frame that the window's OpenGL renderer draws (its shapes are listed when the frame
-// is first read, so a headless run that draws nothing does not list them). Headless runs
+// the frame that the window's OpenGL renderer draws (its shapes and lights are listed when
+// the frame is first read, so a headless run that draws nothing does not list them). Headless runs
 // do all of this too; they just draw nothing.
 #include <cstdint>
 #include <memory>
@@ -32,6 +32,7 @@ struct CameraView {
   float depth = 0;
   bool skybox = false;  // sky, sun shadows and haze into the horizon (Camera::skybox)
   float fogStart = -1, fogEnd = -1;  // below 0: the renderer's
+  bool map = false;  // shows the map picture instead of the shapes (Camera::showsMap)
 };
 
 struct ShapeDraw {
@@ -66,7 +67,7 @@ struct RenderFrame {
   int screenWidth = 0;
   int screenHeight = 0;
   std::vector<CameraView> cameras;  // ascending depth: draw in this order
-  std::vector<LightDraw> lights;
+  std::vector<LightDraw> lights;    // listed with the shapes, when the frame is first read
   std::vector<ShapeDraw> shapes;    // every enabled renderer on an active object
   std::vector<ParticleDraw> particles;
 };
@@ -79,6 +80,8 @@ struct DisplayMode {
   bool vsync = true;
   bool operator==(const DisplayMode&) const = default;
 };
+
+class MapPicture;
 
 class RenderSystem : public EngineSystem {
  public:
@@ -128,6 +131,10 @@ class RenderSystem : public EngineSystem {
   void Remove(Renderer& r);
   void Add(ParticleSystem& p);
   void Remove(ParticleSystem& p);
+  void Add(MapPicture& m);
+  void Remove(MapPicture& m);
+  // The scene's map picture: the first enabled one, or null.
+  MapPicture* mapPicture() const { return mapPictures_.empty() ? nullptr : mapPictures_.front(); }
 
  private:
   template <class T>
@@ -155,6 +162,7 @@ class RenderSystem : public EngineSystem {
   std::vector<Renderer*> renderers_;
   std::vector<Renderer*> watched_;
   std::vector<ParticleSystem*> particleSystems_;
+  std::vector<MapPicture*> mapPictures_;
   std::vector<View> views_;
   std::uint64_t phases_ = 0;
   mutable RenderFrame frame_;

@@ -17,6 +17,7 @@ struct Texture {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;  // RGBA, 8 bits a channel, top row first
+  bool repeat = true;  // tiles over a shape larger than it; false: its edge pixels go on
 };
 
 // Reads a picture from the bytes of an image file; null with a one-line reason on failure.

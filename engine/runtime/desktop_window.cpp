@@ -13,6 +13,7 @@
 #include "engine/input/control_mode_setting.h"
 #include "engine/input/input_system.h"
 #include "engine/platform/platform_system.h"
+#include "engine/render/map_picture.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui_system.h"
 
@@ -335,6 +336,16 @@ void DesktopWindow::Draw() {
   if (platform) {
     static_cast<PlatformOverlay&>(overlay) = platform->Overlay();
     if (const MinimapOverlay* map = platform->CurrentMinimap()) overlay.minimapTurnsWithPlayer = map->rotateWithPlayer;
+  }
+  for (const CameraView& c : frame.cameras)
+    if (c.map && c.targetDisplay == 0) overlay.mapScreens.push_back({c.projection * c.view, c.pixelRect, c.clearColor});
+  // The map picture is drawn the first time a map is on screen.
+  const bool mapShown = !overlay.mapScreens.empty() || (overlay.minimap && overlay.minimap->hasPlayer);
+  if (MapPicture* picture = engine_->System<RenderSystem>().mapPicture(); picture && mapShown) {
+    overlay.mapPicture = picture->Picture();
+    const Vector2 origin = picture->PictureUV(Vector3(0));
+    overlay.uvAtOrigin = origin;
+    overlay.uvPerUnit = {picture->PictureUV(Vector3(1, 0, 0)).x - origin.x, picture->PictureUV(Vector3(0, 0, 1)).y - origin.y};
   }
   imgui_->Draw(ui ? &ui->Frame() : nullptr, overlay, CollectKit(*engine_),
                anyCamera ? std::string() : "Display 1: no cameras rendering");

@@ -18,6 +18,10 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/collider.h"
+#include "engine/render/map_picture.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_system.h"
+#include "engine/render/texture.h"
 #include "tools/citygen/city_plan.h"
 #include "support/run_game.h"
 #include "support/temp_dir.h"
@@ -252,6 +256,49 @@ TEST_F(LoadedCity, ACarDrivenIntoTheSeaStartsTheLevelOver) {
   GameObject* again = GameObject::Find("ParkedCar");
   ASSERT_TRUE(again);
   EXPECT_LT(again->transform().position().z, plan.layout.quay - 100) << "the new car waits at the start";
+}
+
+TEST_F(LoadedCity, TheMapPictureShowsTheStreetsTheBuildingsAndTheSea) {
+  const Plan plan = CityPlan();
+  MapPicture* map = engine->System<RenderSystem>().mapPicture();
+  ASSERT_TRUE(map);
+  const Texture& picture = *map->Picture();
+  auto at = [&](double x, double z) {
+    const Vector2 uv = map->PictureUV(Vector3(x, 0, z));
+    const int i = std::clamp(static_cast<int>(uv.x * picture.width), 0, picture.width - 1);
+    const int j = std::clamp(static_cast<int>(uv.y * picture.height), 0, picture.height - 1);
+    const std::uint8_t* p = &picture.pixels[(static_cast<size_t>(j) * picture.width + i) * 4];
+    return Vector3(p[0], p[1], p[2]) / 255.0f;
+  };
+  auto brightness = [](Vector3 c) { return (c.r + c.g + c.b) / 3; };
+  const Color ground = GameObject::Find("City/Ground/Ground")->GetComponent<MeshRenderer>()->color;
+
+  const float road = brightness(Vector3(ground.r, ground.g, ground.b));
+
+  // A metre off the middle line, half way between two nodes away from the crossings, every
+  // road shows the road surface.
+  int roads = 0;
+  for (const Road& r : plan.roads) {
+    if (r.nodes.size() < 3) continue;  // short links between junctions are all crossings
+    const P2 a = r.nodes[1], b = r.nodes[2];
+    const double len = std::hypot(b.x - a.x, b.z - a.z);
+    const Vector3 lane = at((a.x + b.x) / 2 + (b.z - a.z) / len, (a.z + b.z) / 2 - (b.x - a.x) / len);
+    EXPECT_NEAR(brightness(lane), road, 0.04) << "road " << r.index;
+    ++roads;
+  }
+  EXPECT_GT(roads, 100);
+  // A building's roof stands out from the street, and from the water.
+  for (const Building& b : plan.buildings) {
+    const Vector3 roof = at(b.foot.Middle().x, b.foot.Middle().z);
+    EXPECT_GT(brightness(roof), road + 0.04f) << b.name;
+    EXPECT_LT(roof.b, roof.r + 0.1f) << b.name << " is not drawn as water";
+  }
+  // The sea beyond the quay is blue; a parked car is not part of the map (it drives away).
+  const Vector3 sea = at(0, plan.layout.quay + 30);
+  EXPECT_GT(sea.b, sea.r + 0.15f);
+  for (const Prop& p : plan.props)
+    if (p.kind == PropKind::ParkedCar)
+      EXPECT_NEAR(brightness(at(p.at.x, p.at.z)), road, 0.04) << "the street where a car is parked";
 }
 
 TEST_F(LoadedCity, ABodyFallenBelowTheWorldIsPutBackOnTheStreet) {

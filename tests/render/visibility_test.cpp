@@ -282,10 +282,11 @@ TEST(RenderScene, CamerasShapesAndLightsFromTheSceneFile) {
   engine.RunFrames(1);
   EXPECT_FALSE(watcher->myBody->isVisible()) << "the camera turned away";
 
-  ASSERT_EQ(f.lights.size(), 1u);
-  EXPECT_EQ(f.lights[0].type, LightType::Directional);
-  EXPECT_FLOAT_EQ(f.lights[0].intensity, 0.8f);
-  ExpectNear(f.lights[0].direction, GameObject::Find("Sun")->transform().forward());
+  const RenderFrame& next = engine.System<RenderSystem>().Frame();  // listed again on reading
+  ASSERT_EQ(next.lights.size(), 1u);
+  EXPECT_EQ(next.lights[0].type, LightType::Directional);
+  EXPECT_FLOAT_EQ(next.lights[0].intensity, 0.8f);
+  ExpectNear(next.lights[0].direction, GameObject::Find("Sun")->transform().forward());
 }
 
 TEST(RenderScene, BadValuesNameTheFieldAndLeaveNothing) {

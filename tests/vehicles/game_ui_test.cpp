@@ -385,10 +385,10 @@ TEST_F(CityHud, SeatedTheTachometerShowsAndThePedalDrivesInTouchMode) {
   EXPECT_FALSE(hud->panels.miniMap->activeSelf());
   EXPECT_FALSE(UI::ClickPath(engine, "HUD/MapButton")) << "put away while the map is open";
   ASSERT_TRUE(UI::ClickPath(engine, "HUD/BigMap/ZoomIn"));
-  EXPECT_FLOAT_EQ(mapView->orthographicSize, size - 10);
+  EXPECT_FLOAT_EQ(mapView->orthographicSize, size - 100);
   ASSERT_TRUE(UI::ClickPath(engine, "HUD/BigMap/ZoomOut"));
   ASSERT_TRUE(UI::ClickPath(engine, "HUD/BigMap/ZoomOut"));
-  EXPECT_FLOAT_EQ(mapView->orthographicSize, size + 10);
+  EXPECT_FLOAT_EQ(mapView->orthographicSize, size + 100);
   ASSERT_TRUE(UI::ClickPath(engine, "HUD/BigMap/Close"));
   runTo(14.4f);
   EXPECT_FALSE(hud->panels.bigMap->activeSelf());

@@ -219,7 +219,10 @@ J PropObject(const Prop& p, int n) {
                                     {"center", V(0, 3, 0)}, {"color", C(0.25, 0.27, 0.3)}}});
       J head = Object("Head");
       head["position"] = V(0, 6, 0.6);
-      head["components"] = J::array({Mesh(V(0.5, 0.2, 1.2), C(1, 0.92, 0.7))});
+      // A warm pool of light on the pavement under the head.
+      head["components"] = J::array({Mesh(V(0.5, 0.2, 1.2), C(1, 0.92, 0.7)),
+                                     J{{"type", "Light"}, {"lightType", "Point"}, {"color", C(1, 0.85, 0.6)},
+                                       {"intensity", 0.9}, {"range", 13}}});
       o["children"] = J::array({head});
       break;
     }
@@ -381,6 +384,18 @@ J Edges(const Plan& plan) {
   return list;
 }
 
+// The maps' picture of the city: the land with its edges and a strip of the sea, drawn from
+// the streets, blocks, buildings and furniture (the parked vehicles drive off, so not them).
+J MapOf(const Plan& plan) {
+  const Box2& land = plan.layout.land;
+  return J{{"type", "MapPicture"},
+           {"areaMin", J::array({R(land.x0 - 10), R(land.z0 - 10)})},
+           {"areaMax", J::array({R(land.x1 + 10), R(plan.layout.quay + 60)})},
+           {"pixelsPerUnit", 1},
+           {"layers", J::array({"Default", "Dirt", "Wood", "Metal", "Concrete"})},
+           {"background", C(0.12, 0.3, 0.45)}};
+}
+
 J Group(const std::string& name, J children) {
   J o = Object(name);
   o["children"] = std::move(children);
@@ -395,7 +410,7 @@ J CityFragment(const Plan& plan) {
   city["id"] = "city";
   city["components"] = J::array({J{{"type", "NavMeshBuildSettings"}, {"agentRadius", 0.4}, {"agentHeight", 1.8},
                                    {"agentClimb", 0.4}, {"voxelSize", 0.5}, {"tileSize", 64}},
-                                 J{{"type", "WorldFloor"}, {"fallback", "#startSpot"}}});
+                                 J{{"type", "WorldFloor"}, {"fallback", "#startSpot"}}, MapOf(plan)});
   J ground = J::array({Ground(plan)});
   int n = 0;
   for (const Block& b : plan.blocks) ground.push_back(BlockObject(b, ++n));
