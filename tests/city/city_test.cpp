@@ -23,10 +23,13 @@
 #include "engine/render/render_system.h"
 #include "engine/render/texture.h"
 #include "tools/citygen/city_plan.h"
+#include "missions/game_manager.h"
+#include "support/city_scene.h"
 #include "support/run_game.h"
 #include "support/temp_dir.h"
 #include "tools/citygen/city_scene.h"
 #include "traffic/ways_control.h"
+#include "vehicles/vehicle_control.h"
 
 namespace cc::city {
 namespace {
@@ -92,6 +95,11 @@ TEST(CityGenerator, RefusesALayoutItCannotHonourNamingTheLandmark) {
     EXPECT_FALSE(Generate(layout.dump(), city, roads, error)) << c.change;
     EXPECT_EQ(error, c.message);
   }
+  nlohmann::json wet = base;
+  wet["harbour"]["basin"]["position"] = nlohmann::json::array({225, 598});
+  std::string city, roads, error;
+  EXPECT_FALSE(Generate(wet.dump(), city, roads, error));
+  EXPECT_EQ(error, "harbour: the basin must lie on the quay, 3 m or more from the street and from the sea");
 }
 
 double SegmentDistance(P2 p, P2 a, P2 b) {
@@ -293,12 +301,49 @@ TEST_F(LoadedCity, TheMapPictureShowsTheStreetsTheBuildingsAndTheSea) {
     EXPECT_GT(brightness(roof), road + 0.04f) << b.name;
     EXPECT_LT(roof.b, roof.r + 0.1f) << b.name << " is not drawn as water";
   }
-  // The sea beyond the quay is blue; a parked car is not part of the map (it drives away).
+  // The sea beyond the quay is blue, and so is the dock basin.
   const Vector3 sea = at(0, plan.layout.quay + 30);
   EXPECT_GT(sea.b, sea.r + 0.15f);
-  for (const Prop& p : plan.props)
-    if (p.kind == PropKind::ParkedCar)
-      EXPECT_NEAR(brightness(at(p.at.x, p.at.z)), road, 0.04) << "the street where a car is parked";
+  const Vector3 basin = at(plan.layout.basin.Middle().x, plan.layout.basin.Middle().z);
+  EXPECT_GT(basin.b, basin.r + 0.15f);
+}
+
+// The dock basin is the sea water a driver reaches without going over the quay's edge: it
+// drowns the driver (the lose screen), where the open sea starts the level over (above).
+using CityAtTheWheel = test::CityScene;
+
+TEST_F(CityAtTheWheel, ACarDrivenIntoTheDockBasinDrownsTheDriver) {
+  // Walk to the car parked by the start and get in, as a player would.
+  GameManager* gm = Start(R"({"t": 3.0, "key": "W", "state": "down"})" "\n"
+                          R"({"t": 3.0, "key": "D", "state": "down"})" "\n"
+                          R"({"t": 4.5, "key": "F", "state": "down"})" "\n"
+                          R"({"t": 6.0, "key": "F", "state": "up"})" "\n"
+                          R"({"t": 6.0, "key": "W", "state": "up"})" "\n"
+                          R"({"t": 6.0, "key": "D", "state": "up"})" "\n"
+                          R"({"t": 16.0, "key": "W", "state": "down"})" "\n");
+  ASSERT_TRUE(gm);
+  auto atTheWheel = [&] { return gm->activePlayer && gm->activePlayer->GetComponent<VehicleControl>(); };
+  while (!atTheWheel() && engine->time().unscaledTime < 15) RunTo(engine->time().unscaledTime + 0.5);
+  GameObject* car = gm->activePlayer.Get();
+  ASSERT_TRUE(car && car->GetComponent<VehicleControl>()) << "the player is at the wheel";
+  EXPECT_EQ(gm->playerHealth, 100);
+
+  // On the quay, south of the basin, facing it; from 16 s the player drives on.
+  RunTo(15.9);
+  const Box2 basin = CityPlan().layout.basin;
+  ASSERT_GT(basin.Width(), 0);
+  auto* body = car->GetComponent<Rigidbody>();
+  body->SetPosition(Vector3(basin.Middle().x, 0.95f, basin.z0 - 7));
+  body->SetRotation(mathf::Euler(Vector3(0, 0, 0)));
+  body->SetVelocity(Vector3(0, 0, 0));
+  Ref<GameManager> director = gm;
+  RunTo(engine->time().unscaledTime + 5);
+  ASSERT_TRUE(director) << "the level was not started over";
+  EXPECT_TRUE(gm->dead);
+  EXPECT_LE(gm->playerHealth, 0);
+  GameObject* lose = GameObject::Find("HUD/LoseScreen");
+  ASSERT_TRUE(lose);
+  EXPECT_TRUE(lose->activeInHierarchy()) << "the lose screen shows";
 }
 
 TEST_F(LoadedCity, ABodyFallenBelowTheWorldIsPutBackOnTheStreet) {

@@ -78,6 +78,14 @@ bool ReadLayout(const nlohmann::json& j, Layout& l, std::string& error) {
     return fail("harbour: expected {\"quay\": z, \"seaWidth\": metres}");
   l.quay = h["quay"].get<double>();
   l.seaWidth = h["seaWidth"].get<double>();
+  if (h.contains("basin")) {
+    P2 at, size;
+    const auto& b = h["basin"];
+    if (!b.is_object() || !ReadP2(b.value("position", nlohmann::json()), at) ||
+        !ReadP2(b.value("size", nlohmann::json()), size) || size.x < 4 || size.z < 4)
+      return fail("harbour: basin: expected {\"position\": [x, z], \"size\": [width, depth]}, 4 or more each");
+    l.basin = {at.x - size.x / 2, at.z - size.z / 2, at.x + size.x / 2, at.z + size.z / 2};
+  }
   if (std::abs(l.quay - l.land.z1) > 1e-6) return fail("harbour: the quay is the land's north edge (z = max z)");
   const auto& av = j.value("avenues", nlohmann::json());
   if (!av.is_object() || !ReadNumbers(av.value("x", nlohmann::json()), l.avenuesX) ||
@@ -184,6 +192,11 @@ struct Planner {
           return Fail("landmarks \"" + L.landmarks[k].name + "\" and \"" + m.name + "\" overlap");
       if (f.Overlaps(L.plaza, 2)) return Fail("landmark \"" + m.name + "\" stands in the plaza");
     }
+    // The basin keeps the quay round it: a strip on the street side, one on the sea side.
+    const Box2& b = L.basin;
+    if (b.Width() > 0 && (b.x0 < L.land.x0 + 2 || b.x1 > L.land.x1 - 2 ||
+                          b.z0 < north() + RoadWidth(RoadKind::Ring) / 2 + 3 || b.z1 > L.quay - 3))
+      return Fail("harbour: the basin must lie on the quay, 3 m or more from the street and from the sea");
     return true;
   }
 

@@ -39,6 +39,9 @@ struct Layout {
   Box2 land;
   double quay = 0;      // z of the quay edge; the sea lies north of it
   double seaWidth = 0;  // how far the sea reaches beyond the quay
+  // A dock basin let into the quay, all round by the quay: sea water a car reaches without
+  // going over the quay's edge. Empty (no width) when the layout has none.
+  Box2 basin;
   std::vector<double> avenuesX, avenuesZ;
   double avenueShift = 0;  // how far an avenue may move to miss a landmark
   double blockMin = 60, blockMax = 140;

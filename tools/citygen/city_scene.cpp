@@ -172,18 +172,62 @@ J BuildingObject(const Building& b) {
   return o;
 }
 
-J Ground(const Plan& plan) {
-  const Box2& land = plan.layout.land;
-  J g = Object("Ground");
-  g["tag"] = "Ground";
-  g["layer"] = "Concrete";
-  const double w = land.Width(), d = land.Depth();
-  g["position"] = V(land.Middle().x, -0.5, land.Middle().z);
-  g["components"] = J::array({BoxCollider(V(w, 1, d)), Mesh(V(w, 1, d), C(0.2, 0.2, 0.22))});
-  return g;
+// An area with a hole cut out of it, as up to four boxes: the whole width south of the hole
+// and north of it, and the two pieces beside it. No hole: the area itself.
+std::vector<Box2> Around(const Box2& area, const Box2& hole) {
+  if (hole.Width() <= 0 || !area.Overlaps(hole)) return {area};
+  std::vector<Box2> pieces;
+  auto keep = [&](Box2 b) {
+    if (b.Width() > 0.01 && b.Depth() > 0.01) pieces.push_back(b);
+  };
+  keep({area.x0, area.z0, area.x1, std::max(area.z0, hole.z0)});
+  keep({area.x0, std::min(area.z1, hole.z1), area.x1, area.z1});
+  keep({area.x0, std::max(area.z0, hole.z0), std::max(area.x0, hole.x0), std::min(area.z1, hole.z1)});
+  keep({std::min(area.x1, hole.x1), std::max(area.z0, hole.z0), area.x1, std::min(area.z1, hole.z1)});
+  return pieces;
 }
 
-J BlockObject(const Block& b, int n) {
+// The road surface under the whole land (the dock basin let through it); the first piece,
+// "Ground", holds every street.
+J::array_t Ground(const Plan& plan) {
+  J::array_t list;
+  const char* names[] = {"Ground", "GroundNorth", "GroundWest", "GroundEast"};
+  const std::vector<Box2> pieces = Around(plan.layout.land, plan.layout.basin);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Box2& p = pieces[i];
+    J g = Object(names[pieces.size() == 1 ? 0 : i]);
+    g["tag"] = "Ground";
+    g["layer"] = "Concrete";
+    g["position"] = V(p.Middle().x, -0.5, p.Middle().z);
+    g["components"] = J::array({BoxCollider(V(p.Width(), 1, p.Depth())), Mesh(V(p.Width(), 1, p.Depth()), C(0.2, 0.2, 0.22))});
+    list.push_back(g);
+  }
+  return list;
+}
+
+// The dock basin: sea water a metre under the quay, walled by the quay itself. Its water is
+// "SeaWater" up to a metre over the quay, so a car driven at it meets the water with its body
+// (on its wheels alone it would ride the surface) and the driver drowns, and people on foot
+// stop at its rim as they do at the quay's edge.
+J Basin(const Plan& plan) {
+  const Box2& b = plan.layout.basin;
+  J o = Object("DockBasin");
+  o["position"] = V(b.Middle().x, 0, b.Middle().z);
+  J floor = Part("Bed", V(0, -1.5, 0), V(b.Width(), 1, b.Depth()), C(0.25, 0.27, 0.26));
+  floor["layer"] = "Concrete";
+  J water = Object("Water");
+  water["tag"] = "SeaWater";
+  water["position"] = V(0, 0, 0);
+  water["components"] = J::array({BoxCollider(V(b.Width(), 2, b.Depth())), NavSource(V(b.Width(), 2, b.Depth()), false)});
+  J surface = Object("Surface");
+  surface["position"] = V(0, -0.6, 0);
+  surface["components"] = J::array({Mesh(V(b.Width(), 0, b.Depth()), C(0.12, 0.3, 0.45), "Plane")});
+  water["children"] = J::array({surface});
+  o["children"] = J::array({floor, water});
+  return o;
+}
+
+J BlockObject(const Block& b, int n, const Box2& basin) {
   static const char* names[] = {"Block", "Park", "Plaza", "Quay", "Verge"};
   const int kind = static_cast<int>(b.kind);
   J o = Object(std::string(names[kind]) + std::to_string(n));
@@ -195,6 +239,21 @@ J BlockObject(const Block& b, int n) {
                    : b.kind == GroundKind::Plaza ? C(0.72, 0.68, 0.6)
                    : b.kind == GroundKind::Quay  ? C(0.5, 0.48, 0.45)
                                                  : C(0.55, 0.55, 0.53);
+  if (b.kind == GroundKind::Quay && basin.Width() > 0) {
+    // The quay round the dock basin: its pieces, each a slab of its own.
+    J pieces = J::array();
+    int k = 0;
+    for (const Box2& p : Around(b.area, basin)) {
+      J piece = Object("Part" + std::to_string(++k));
+      piece["layer"] = "Concrete";
+      piece["position"] = V(p.Middle().x - m.x, 0, p.Middle().z - m.z);
+      const J s = V(p.Width(), kKerb, p.Depth());
+      piece["components"] = J::array({BoxCollider(s), Mesh(s, colour), NavSource(s, true)});
+      pieces.push_back(piece);
+    }
+    o["children"] = pieces;
+    return o;
+  }
   o["components"] = J::array({BoxCollider(size), Mesh(size, colour), NavSource(size, true)});
   if (b.kind == GroundKind::Park || b.kind == GroundKind::Plaza) {
     J feature = b.kind == GroundKind::Park
@@ -411,9 +470,10 @@ J CityFragment(const Plan& plan) {
   city["components"] = J::array({J{{"type", "NavMeshBuildSettings"}, {"agentRadius", 0.4}, {"agentHeight", 1.8},
                                    {"agentClimb", 0.4}, {"voxelSize", 0.5}, {"tileSize", 64}},
                                  J{{"type", "WorldFloor"}, {"fallback", "#startSpot"}}, MapOf(plan)});
-  J ground = J::array({Ground(plan)});
+  J ground = Ground(plan);
   int n = 0;
-  for (const Block& b : plan.blocks) ground.push_back(BlockObject(b, ++n));
+  for (const Block& b : plan.blocks) ground.push_back(BlockObject(b, ++n, plan.layout.basin));
+  if (plan.layout.basin.Width() > 0) ground.push_back(Basin(plan));
   J buildings = J::array();
   for (const Building& b : plan.buildings) buildings.push_back(BuildingObject(b));
   J props = J::array();
