@@ -124,6 +124,11 @@ void TagDetector::OnTriggerEnter(Collider& otherCollider) {
   } else {
     return;
   }
+  // Every collider of the car that reaches the zone reports it, and so does the passenger once
+  // seated; one pick-up or drop-off at a time, or a second door cycle would finish the next
+  // objective too.
+  if (passengerRoutine) return;
+  passengerRoutine = true;
   if (ScreenFade* fade = ScreenFade::Current()) fade->FadeIn(0.3f);
   StartSequence(PassengerGetInOutVehicle(direction, &other));
 }
@@ -139,6 +144,7 @@ void TagDetector::Disable() {
 }
 
 void TagDetector::DisableKinematic() {
+  passengerRoutine = false;
   if (GameObject* vehicle = Vehicle())
     if (Rigidbody* body = vehicle->GetComponent<Rigidbody>()) body->isKinematic = false;
 }
@@ -147,7 +153,10 @@ Sequence TagDetector::PassengerGetInOutVehicle(std::string getIn, Ref<GameObject
   co_await Wait(0.5f);
   GameObject* vehicle = Vehicle();
   GameManager* director = GameManager::instance.Get();
-  if (!vehicle || !other || (getIn != "getin" && getIn != "getout")) co_return;
+  if (!vehicle || !other || (getIn != "getin" && getIn != "getout")) {
+    passengerRoutine = false;
+    co_return;
+  }
   // Stop the vehicle on the marker while the screen is covered.
   if (Rigidbody* body = vehicle->GetComponent<Rigidbody>()) body->isKinematic = true;
   vehicle->transform().SetPositionAndRotation(other->transform().position(), other->transform().rotation());

@@ -46,6 +46,8 @@ class TagDetector : public Behaviour {
   Sequence DoorsOperation(std::string status, float delay, bool update);
   GameObject* Vehicle() const;
   Transform* PassengerDoor() const;
+
+  bool passengerRoutine = false;  // a pick-up or drop-off is under way, until the car is released
 };
 
 }  // namespace cc

@@ -119,6 +119,39 @@ TEST(TagDetector, PassengerPickUpFollowsItsTimeline) {
   EXPECT_LT(mathf::Angle(door->localRotation(), mathf::Identity()), 0.5f);
 }
 
+// Mission 1 in the city: Lena, seated, reaches her own zone with the car, yet she gets in only
+// once and the drive to the bank is still to do.
+TEST(TagDetector, APickUpFinishesOnlyItsOwnObjective) {
+  Engine engine;
+  SceneFile::Load(engine, "scenes/gameplay.json");
+  engine.RunSeconds(1);
+  GameManager* director = GameManager::instance;
+  ASSERT_TRUE(director);
+  GameObject* car = GameObject::Find("ParkedCar");
+  ASSERT_TRUE(car);
+  director->activePlayer = car;
+  director->SetLevelData(1);
+  director->StartLevel();
+  ASSERT_EQ(director->objCount, 0);
+  car->AddComponent<TagDetector>();
+  GameObject* zone = &director->activeObjective->transform().GetChild(0)->gameObject();
+  ASSERT_TRUE(zone && zone->CompareTag("PickPassenger"));
+  const Vector3 at = zone->transform().position();
+  auto* body = car->GetComponent<Rigidbody>();
+  // Driven in at a walking pace, as a player arrives, until the pick-up holds the car.
+  body->SetPosition(at - zone->transform().forward() * 8.0f);
+  body->SetRotation(zone->transform().rotation());
+  for (int frame = 0; frame < 120 && !body->isKinematic; ++frame) {
+    body->SetVelocity(zone->transform().forward() * 8.0f);
+    engine.RunFrames(1);
+  }
+  ASSERT_TRUE(body->isKinematic) << "held on the marker";
+  engine.RunSeconds(16);  // well past the release at t + 7.5
+  EXPECT_EQ(director->objCount, 1) << "the drop-off at the bank is next";
+  EXPECT_FALSE(director->gameOver);
+  EXPECT_FALSE(body->isKinematic) << "the car is released";
+}
+
 }  // namespace
 }  // namespace cc
 
