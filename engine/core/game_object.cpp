@@ -339,12 +339,20 @@ std::string Transform::Path() const {
 namespace {
 uint64_t gTransformClock = 0;
 }
-void Transform::Changed() { version_ = ++gTransformClock; }
-uint64_t Transform::version() const {
-  uint64_t v = version_;
-  for (const Transform* t = parent_; t; t = t->parent_) v = std::max(v, t->version_);
-  return v;
+// A change moves everything below as well, so the whole subtree takes the new stamp at once:
+// reading a version is then a single load, however deep the object sits and however often it
+// is asked (the physics sync asks for every static collider of the city each frame).
+void Transform::Changed() {
+  const uint64_t stamp = ++gTransformClock;
+  struct {
+    void operator()(Transform& t, uint64_t v) const {
+      t.version_ = v;
+      for (Transform* child : t.children_) (*this)(*child, v);
+    }
+  } stampTree;
+  stampTree(*this, stamp);
 }
+uint64_t Transform::version() const { return version_; }
 
 // ---- type names ----
 

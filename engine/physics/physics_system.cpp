@@ -408,10 +408,12 @@ void PhysicsSystem::SyncScene(bool everything) {
   treeChanged_ = engine_.hierarchyVersion() != seen;
   seen = engine_.hierarchyVersion();
   for (Rigidbody* rb : bodies_) SyncBody(*rb);
-  // A copy: a collider that changes body leaves and rejoins the list's order.
-  std::vector<Collider*> colliders = colliders_;
-  for (Collider* c : colliders)
+  // By index: syncing a collider never takes one out of the list (a change of body detaches
+  // and attaches it in place), and the city's thousands of them are not copied twice a frame.
+  for (std::size_t i = 0; i < colliders_.size(); ++i) {
+    Collider* c = colliders_[i];
     if (c->joined_ && (everything || c->attached_)) SyncCollider(*c, false);
+  }
   for (WheelCollider* w : wheels_) SyncWheel(*w);
 }
 

@@ -203,6 +203,21 @@ TEST(PhysicsComponents, ParentingCarriesCollidersAndLosingTheBodyLeavesThemStati
   ASSERT_TRUE(Physics::Raycast({10, 5, 0}, {0, -1, 0}, hit));
   EXPECT_EQ(hit.transform, &post->transform());
   EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 4.5f));
+  // Moved two levels up once it is in the world, and again under another object.
+  GameObject* yard = Object(engine, "Yard", {0, 0, 0});
+  stand->transform().SetParent(&yard->transform());
+  engine.RunFrames(1);
+  yard->transform().SetPosition({0, 0, 20});
+  engine.RunFrames(1);
+  ASSERT_TRUE(Physics::Raycast({10, 5, 20}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.transform, &post->transform());
+  EXPECT_FALSE(Physics::Raycast({10, 5, 0}, {0, -1, 0}, hit, 4.5f));
+  GameObject* cart = Object(engine, "Cart", {30, 0, 0});
+  stand->transform().SetParent(&cart->transform(), false);
+  engine.RunFrames(1);
+  ASSERT_TRUE(Physics::Raycast({40, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.transform, &post->transform());
+  EXPECT_FALSE(Physics::Raycast({10, 5, 20}, {0, -1, 0}, hit, 4.5f));
 
   // A collider given to a falling body falls with it, on the body's shape.
   GameObject* ball = Object(engine, "Ball", {-10, 20, 0});
