@@ -163,6 +163,26 @@ void BM_CityFrameFixed(benchmark::State& state) {
 }
 BENCHMARK(BM_CityFrameFixed)->Unit(benchmark::kMicrosecond);
 
+// One 1/60 s frame of the city as a headless run plays it: the scene's own traffic and
+// pedestrians around the player, after 20 s for them to fill the streets, then the same 30 s
+// of play on every run. x_real_time is game time over run time.
+void BM_CityFrameTraffic(benchmark::State& state) {
+  UseProjectAssets();
+  EngineOptions options;
+  options.dataDir = BenchDataDir();
+  options.assetsDir = Assets::Root();
+  Engine engine(options);
+  if (!LoadGamePlay(engine, state)) return;
+  engine.RunSeconds(20);
+  for (auto _ : state) engine.Frame(1.0f / 60.0f);
+  state.counters["x_real_time"] = benchmark::Counter(1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate);
+  if (AIContoller::manager) {
+    state.counters["vehicles"] = AIContoller::manager->currentVehicles;
+    state.counters["humans"] = AIContoller::manager->currentHumans;
+  }
+}
+BENCHMARK(BM_CityFrameTraffic)->Unit(benchmark::kMicrosecond)->Iterations(1800);
+
 // Making an engine and loading GamePlay into it as a fresh start of the game does: nothing of
 // the assets kept in memory, but the data dir's caches written by an earlier start.
 void BM_GamePlayLoad(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cxxabi.h>
+#include <stdexcept>
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
@@ -104,7 +105,8 @@ void Behaviour::SetEnabled(bool on) {
 
 // ---- GameObject ----
 
-GameObject::GameObject(Engine& engine, std::string objectName) : name(std::move(objectName)), engine_(&engine) {
+GameObject::GameObject(Engine& engine, std::string objectName)
+    : name(std::move(objectName)), layer(this), engine_(&engine) {
   auto t = std::make_unique<Transform>();
   transform_ = t.get();
   t->gameObject_ = this;
@@ -338,21 +340,96 @@ std::string Transform::Path() const {
 
 namespace {
 uint64_t gTransformClock = 0;
-}
+// The live watches by slot; a transform's watchedBy_ bits index this.
+TransformWatch* gWatches[32] = {};
+}  // namespace
+
 // A change moves everything below as well, so the whole subtree takes the new stamp at once:
 // reading a version is then a single load, however deep the object sits and however often it
-// is asked (the physics sync asks for every static collider of the city each frame).
+// is asked. The watches hear of every watched transform in the subtree on the same walk.
 void Transform::Changed() {
   const uint64_t stamp = ++gTransformClock;
   struct {
     void operator()(Transform& t, uint64_t v) const {
       t.version_ = v;
+      if (uint32_t news = t.watchedBy_ & ~t.reported_) {
+        for (int slot = 0; news; ++slot, news >>= 1)
+          if (news & 1u) gWatches[slot]->Report(t);
+      }
       for (Transform* child : t.children_) (*this)(*child, v);
     }
   } stampTree;
   stampTree(*this, stamp);
 }
 uint64_t Transform::version() const { return version_; }
+
+void Transform::Touched() {
+  for (uint32_t news = watchedBy_ & ~reported_, slot = 0; news; ++slot, news >>= 1)
+    if (news & 1u) gWatches[slot]->Report(*this);
+}
+
+ObjectLayer& ObjectLayer::operator=(int layer) {
+  if (layer == value_) return *this;
+  value_ = layer;
+  if (owner_) owner_->transform().Touched();
+  return *this;
+}
+
+Transform::~Transform() {
+  for (int slot = 0; watchedBy_; ++slot)
+    if (watchedBy_ & (1u << slot)) gWatches[slot]->Forget(*this);
+}
+
+// ---- watches ----
+
+TransformWatch::TransformWatch() {
+  for (int slot = 0; slot < 32; ++slot)
+    if (!gWatches[slot]) {
+      gWatches[slot] = this;
+      slot_ = slot;
+      bit_ = 1u << slot;
+      return;
+    }
+  throw std::runtime_error("more than 32 transform watches at once");
+}
+
+TransformWatch::~TransformWatch() {
+  for (Transform* t : watched_) {
+    t->watchedBy_ &= ~bit_;
+    t->reported_ &= ~bit_;
+  }
+  gWatches[slot_] = nullptr;
+}
+
+void TransformWatch::Watch(Transform& t) {
+  if (t.watchedBy_ & bit_) return;
+  t.watchedBy_ |= bit_;
+  watched_.insert(&t);
+}
+
+void TransformWatch::Unwatch(Transform& t) {
+  if (!(t.watchedBy_ & bit_)) return;
+  Forget(t);
+}
+
+void TransformWatch::Report(Transform& t) {
+  t.reported_ |= bit_;
+  moved_.push_back(&t);
+}
+
+void TransformWatch::Forget(Transform& t) {
+  if (t.reported_ & bit_) std::erase(moved_, &t);
+  t.watchedBy_ &= ~bit_;
+  t.reported_ &= ~bit_;
+  watched_.erase(&t);
+}
+
+std::vector<Transform*> TransformWatch::TakeMoved() {
+  std::vector<Transform*> moved;
+  moved.swap(moved_);
+  for (Transform* t : moved) t->reported_ &= ~bit_;
+  return moved;
+}
 
 // ---- type names ----
 

@@ -17,6 +17,25 @@ template <class T>
 T* As(Component* c);
 }  // namespace detail
 
+class GameObject;
+
+// An object's layer, 0–31: reads as the int it holds. Setting a new one tells the services
+// that keep their own copy of the object (Transform::Touched), so they need not ask again
+// every frame.
+class ObjectLayer {
+ public:
+  explicit ObjectLayer(GameObject* owner) : owner_(owner) {}
+  ObjectLayer(const ObjectLayer&) = delete;
+  ObjectLayer& operator=(const ObjectLayer& other) { return *this = other.value_; }
+  ObjectLayer& operator=(int layer);
+  operator int() const { return value_; }
+  int value() const { return value_; }
+
+ private:
+  int value_ = 0;
+  GameObject* owner_;
+};
+
 class GameObject final : public Object {
  public:
   // Objects are made by the engine: Engine::CreateObject, Instantiate, or a scene file.
@@ -25,7 +44,7 @@ class GameObject final : public Object {
 
   std::string name;
   std::string tag = "Untagged";
-  int layer = 0;
+  ObjectLayer layer;
 
   Transform& transform() { return *transform_; }
   const Transform& transform() const { return *transform_; }

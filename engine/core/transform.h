@@ -1,11 +1,15 @@
 #pragma once
 // Position, rotation and scale of a game object, local to its parent, and the hierarchy.
+#include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/mathf.h"
 
 namespace cc {
+
+class TransformWatch;
 
 class Transform final : public Component {
  public:
@@ -71,10 +75,16 @@ class Transform final : public Component {
   // Bumped on every change of this transform's pose or any ancestor's, so a system can tell
   // whether it must re-read a pose (the physics sync, for one).
   uint64_t version() const;
+  // Puts it on the lists of the watches that watch it (see TransformWatch) without moving it:
+  // something else they keep a copy of changed, its layer or a collider's size, say.
+  void Touched();
+
+  ~Transform() override;
 
  private:
   friend class GameObject;
   friend class Engine;
+  friend class TransformWatch;
   void Changed();
 
   Vector3 localPosition_{0};
@@ -83,6 +93,39 @@ class Transform final : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   uint64_t version_ = 0;
+  uint32_t watchedBy_ = 0;  // bit i: the watch in slot i wants to hear when it moves
+  uint32_t reported_ = 0;   // of those, the watches that have it on their list already
+};
+
+// For a service that keeps its own copy of where many objects are (the physics world's
+// static shapes, say) and would rather be told when one of them moves than ask each of them
+// every frame. A watched transform goes on the list, once, when its pose, its parent or the
+// pose of any object above it changes, or when it is Touched(); the cost sits with the change.
+// A destroyed transform
+// leaves the list and the watch by itself. Up to 32 watches live at a time.
+class TransformWatch {
+ public:
+  TransformWatch();
+  ~TransformWatch();
+  TransformWatch(const TransformWatch&) = delete;
+  TransformWatch& operator=(const TransformWatch&) = delete;
+
+  void Watch(Transform& t);
+  void Unwatch(Transform& t);
+  bool Watches(const Transform& t) const { return (t.watchedBy_ & bit_) != 0; }
+  // The watched transforms that moved since the last call, each once, in the order they
+  // first moved; the list starts again empty.
+  std::vector<Transform*> TakeMoved();
+
+ private:
+  friend class Transform;
+  void Report(Transform& t);
+  void Forget(Transform& t);
+
+  uint32_t bit_ = 0;
+  int slot_ = -1;
+  std::unordered_set<Transform*> watched_;
+  std::vector<Transform*> moved_;
 };
 
 }  // namespace cc

@@ -22,6 +22,10 @@ Quaternion AlongAxis(int direction) {
 
 }  // namespace
 
+void Collider::SettingChanged() {
+  if (joined_) transform().Touched();
+}
+
 void Collider::OnEnable() { gameObject().engine().System<PhysicsSystem>().Join(*this); }
 
 void Collider::OnDisable() {
@@ -37,24 +41,24 @@ Bounds Collider::bounds() const {
 
 void BoxCollider::Describe(ColliderDesc& d, Vector3 scale) const {
   d.shape = ShapeType::Box;
-  d.size = glm::abs(size) * scale;
-  d.center = center * scale;
+  d.size = glm::abs(size.value()) * scale;
+  d.center = center.value() * scale;
 }
 
 void SphereCollider::Describe(ColliderDesc& d, Vector3 scale) const {
   d.shape = ShapeType::Sphere;
-  d.radius = std::fabs(radius) * Largest(scale);
-  d.center = center * scale;
+  d.radius = std::fabs(radius.value()) * Largest(scale);
+  d.center = center.value() * scale;
 }
 
 void CapsuleCollider::Describe(ColliderDesc& d, Vector3 scale) const {
   d.shape = ShapeType::Capsule;
-  int axis = std::clamp(direction, 0, 2);
+  int axis = std::clamp(direction.value(), 0, 2);
   float along = scale[axis];
   float across = axis == 0 ? std::max(scale.y, scale.z) : axis == 1 ? std::max(scale.x, scale.z) : std::max(scale.x, scale.y);
-  d.radius = std::fabs(radius) * across;
-  d.height = std::fabs(height) * along;
-  d.center = center * scale;
+  d.radius = std::fabs(radius.value()) * across;
+  d.height = std::fabs(height.value()) * along;
+  d.center = center.value() * scale;
   d.rotation = AlongAxis(axis);
 }
 
@@ -70,7 +74,20 @@ void MeshCollider::SetMesh(std::vector<Vector3> newVertices, std::vector<int> ne
   vertices = std::move(newVertices);
   triangles = std::move(newTriangles);
   ++meshVersion_;
+  SettingChanged();
 }
+
+// Scene files and copies set a collider's settings through the setting, so the change is told.
+template <class T>
+struct HasOwnCodec<ColliderSetting<T>> : std::true_type {};
+template <class T>
+struct Codec<ColliderSetting<T>> {
+  static void Read(const nlohmann::json& v, ColliderSetting<T>& out, LoadContext& ctx) {
+    T value = out;
+    Codec<T>::Read(v, value, ctx);
+    out = value;
+  }
+};
 
 static const auto materialRecord = Record<PhysicMaterial>("PhysicMaterial")
                                        .Field("dynamicFriction", &PhysicMaterial::dynamicFriction)

@@ -1,10 +1,10 @@
 #pragma once
 // Colliders: the shapes an object has in the physics world. A collider belongs to the
 // nearest Rigidbody on its object or above it and moves with that body; without one it is
-// static. Sizes are in the object's local units (its scale applies on top); fields are read
-// again at every physics step, so code may change them at any time (a robot widening its
-// detection sphere, a character shrinking its capsule). Switching a collider off or
-// deactivating its object takes it out of the world.
+// static. Sizes are in the object's local units (its scale applies on top); code may change
+// them at any time (a robot widening its detection sphere, a character shrinking its
+// capsule), and the world has the change by the next physics step or query. Switching a
+// collider off or deactivating its object takes it out of the world.
 //
 // What the contact callbacks receive: OnCollisionEnter/Stay/Exit get a Collision that
 // describes the other side; OnTriggerEnter/Stay/Exit get the other Collider.
@@ -40,12 +40,55 @@ struct PhysicMaterial {
   float dynamicFriction = 0.6f;  // friction while sliding (dimensionless)
   float staticFriction = 0.6f;   // kept for scene files; contacts use dynamicFriction
   float bounciness = 0.0f;       // 0 no bounce … 1 full bounce
+  bool operator==(const PhysicMaterial&) const = default;
+};
+
+class Collider;
+
+// One of a collider's settings. It reads like the value it holds (`box->size`, or
+// `box->size->x` for a part of it) and is set whole (`box->size = {2, 1, 2}`); setting a new
+// value tells the physics system, so a collider that stands alone costs nothing in the
+// frames it keeps its settings and stays where it is.
+template <class T>
+class ColliderSetting {
+ public:
+  ColliderSetting(Collider* owner, T value) : value_(value), owner_(owner) {}
+  ColliderSetting(const ColliderSetting&) = delete;
+  ColliderSetting& operator=(const ColliderSetting& other) { return *this = other.value_; }
+  ColliderSetting& operator=(const T& value);
+  operator const T&() const { return value_; }
+  const T& value() const { return value_; }
+  const T* operator->() const { return &value_; }
+
+  // Arithmetic and comparison as with the value (glm's operators are templates, which a
+  // conversion alone would not reach).
+  template <class U>
+  friend auto operator==(const ColliderSetting& a, const U& b) -> decltype(a.value() == b) {
+    return a.value() == b;
+  }
+  template <class U>
+  friend auto operator+(const ColliderSetting& a, const U& b) -> decltype(a.value() + b) { return a.value() + b; }
+  template <class U>
+  friend auto operator-(const ColliderSetting& a, const U& b) -> decltype(a.value() - b) { return a.value() - b; }
+  template <class U>
+  friend auto operator*(const ColliderSetting& a, const U& b) -> decltype(a.value() * b) { return a.value() * b; }
+  template <class U>
+  friend auto operator/(const ColliderSetting& a, const U& b) -> decltype(a.value() / b) { return a.value() / b; }
+  template <class U>
+  friend auto operator*(const U& a, const ColliderSetting& b) -> decltype(a * b.value()) { return a * b.value(); }
+
+ private:
+  T value_;
+  Collider* owner_;
 };
 
 class Collider : public Behaviour {
  public:
-  bool isTrigger = false;  // reports overlaps through OnTrigger…, pushes nothing
-  PhysicMaterial material;
+  ColliderSetting<bool> isTrigger{this, false};  // reports overlaps through OnTrigger…, pushes nothing
+  ColliderSetting<PhysicMaterial> material{this, {}};
+
+  // A setting changed: the physics system looks at the collider again.
+  void SettingChanged();
 
   // The body this collider moves with; null for a static collider (or before it joined).
   Rigidbody* attachedRigidbody() const { return attached_.Get(); }
@@ -75,12 +118,15 @@ class Collider : public Behaviour {
   Vector3 appliedScale_{1.0f};
   std::string refusedFor_;  // the reason last logged, so that it is said once
   ColliderFields seenFields_;
+  std::uint64_t joinOrder_ = 0;  // when it last joined: the sync visits colliders in this order
+  bool riding_ = false;          // on the system's list of colliders that ride a body
+  bool moved_ = false;           // standing alone, and its object moved since the last sync
 };
 
 class BoxCollider : public Collider {
  public:
-  Vector3 center{0.0f};  // local offset of the box's middle
-  Vector3 size{1.0f};    // local edge lengths
+  ColliderSetting<Vector3> center{this, Vector3(0.0f)};  // local offset of the box's middle
+  ColliderSetting<Vector3> size{this, Vector3(1.0f)};    // local edge lengths
 
  protected:
   void Describe(ColliderDesc& desc, Vector3 scale) const override;
@@ -92,8 +138,8 @@ class BoxCollider : public Collider {
 
 class SphereCollider : public Collider {
  public:
-  Vector3 center{0.0f};
-  float radius = 0.5f;  // local units; the largest scale axis applies
+  ColliderSetting<Vector3> center{this, Vector3(0.0f)};
+  ColliderSetting<float> radius{this, 0.5f};  // local units; the largest scale axis applies
 
  protected:
   void Describe(ColliderDesc& desc, Vector3 scale) const override;
@@ -105,10 +151,10 @@ class SphereCollider : public Collider {
 
 class CapsuleCollider : public Collider {
  public:
-  Vector3 center{0.0f};
-  float radius = 0.5f;
-  float height = 2.0f;  // end to end, caps included
-  int direction = 1;    // the axis it lies along: 0 X, 1 Y, 2 Z
+  ColliderSetting<Vector3> center{this, Vector3(0.0f)};
+  ColliderSetting<float> radius{this, 0.5f};
+  ColliderSetting<float> height{this, 2.0f};  // end to end, caps included
+  ColliderSetting<int> direction{this, 1};    // the axis it lies along: 0 X, 1 Y, 2 Z
 
  protected:
   void Describe(ColliderDesc& desc, Vector3 scale) const override;
@@ -137,6 +183,14 @@ class MeshCollider : public Collider {
   friend class PhysicsSystem;
   int meshVersion_ = 0;
 };
+
+template <class T>
+ColliderSetting<T>& ColliderSetting<T>::operator=(const T& value) {
+  if (value_ == value) return *this;
+  value_ = value;
+  owner_->SettingChanged();
+  return *this;
+}
 
 // One point of a solid contact, seen from the receiving collider.
 struct ContactPoint {

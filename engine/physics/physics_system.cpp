@@ -119,6 +119,7 @@ void PhysicsSystem::Join(Collider& c) {
   if (c.serial_ == 0) c.serial_ = nextSerial_++;
   bySerial_[c.serial_] = &c;
   c.joined_ = true;
+  c.joinOrder_ = ++nextJoin_;
   colliders_.push_back(&c);
   Attach(c);
 }
@@ -155,8 +156,8 @@ struct ColliderShapes {
     c.Fields(f);
     f.isTrigger = c.isTrigger;
     f.layer = c.gameObject().layer;
-    f.friction = c.material.dynamicFriction;
-    f.bounciness = c.material.bounciness;
+    f.friction = c.material->dynamicFriction;
+    f.bounciness = c.material->bounciness;
     return f;
   }
 };
@@ -170,9 +171,9 @@ ColliderDesc Describe(const Collider& c, const Rigidbody* rb, std::uint64_t seri
   ColliderDesc d;
   ColliderShapes::Describe(c, d, glm::abs(t.lossyScale()));
   d.isTrigger = c.isTrigger;
-  d.layer = std::clamp(c.gameObject().layer, 0, kLayerCount - 1);
-  d.friction = c.material.dynamicFriction;
-  d.bounciness = c.material.bounciness;
+  d.layer = std::clamp(c.gameObject().layer.value(), 0, kLayerCount - 1);
+  d.friction = c.material->dynamicFriction;
+  d.bounciness = c.material->bounciness;
   d.user = serial;
   if (rb) {
     const OnBody on = PlaceOnBody(t, Vector3(0.0f), rb->transform());
@@ -187,6 +188,16 @@ ColliderDesc Describe(const Collider& c, const Rigidbody* rb, std::uint64_t seri
 void PhysicsSystem::Attach(Collider& c) {
   Rigidbody* rb = FindBodyFor(c.transform());
   c.attached_ = rb;
+  c.moved_ = false;
+  if (rb) {
+    // Riders keep the order they joined in, as the sync visits them.
+    auto at = std::upper_bound(riders_.begin(), riders_.end(), c.joinOrder_,
+                               [](std::uint64_t order, const Collider* r) { return order < r->joinOrder_; });
+    riders_.insert(at, &c);
+    c.riding_ = true;
+  } else {
+    standing_.Watch(c.transform());
+  }
   c.seenVersion_ = c.transform().version();
   c.seenFields_ = ColliderShapes::Fields(c);
   ColliderDesc d = Describe(c, rb, c.serial_);
@@ -224,9 +235,14 @@ void PhysicsSystem::Detach(Collider& c) {
   c.id_ = {};
   c.body_ = {};
   c.attached_ = nullptr;
+  if (c.riding_) {
+    Forget(riders_, c);
+    c.riding_ = false;
+  }
 }
 
 void PhysicsSystem::SyncCollider(Collider& c, bool force) {
+  c.moved_ = false;
   const Transform& t = c.transform();
   const std::uint64_t version = t.version();
   const bool moved = force || version != c.seenVersion_;
@@ -248,7 +264,7 @@ void PhysicsSystem::SyncCollider(Collider& c, bool force) {
     } else if (c.id_) {
       if (moved) world_.SetPose(c.body_, t.position(), t.rotation());
       if (c.isTrigger != c.applied_.isTrigger) world_.SetTrigger(c.id_, c.applied_.isTrigger = c.isTrigger);
-      int layer = std::clamp(c.gameObject().layer, 0, kLayerCount - 1);
+      int layer = std::clamp(c.gameObject().layer.value(), 0, kLayerCount - 1);
       if (layer != c.applied_.layer) world_.SetColliderLayer(c.id_, c.applied_.layer = layer);
     }
     c.seenVersion_ = version;
@@ -393,13 +409,29 @@ void PhysicsSystem::SyncWheel(WheelCollider& w) {
   s.forwardFriction = w.forwardFriction;
   s.sidewaysFriction = w.sidewaysFriction;
   sim->mount = PlaceOnBody(w.transform(), w.center, rb->transform()).point;
-  sim->layer = std::clamp(w.gameObject().layer, 0, kLayerCount - 1);
+  sim->layer = std::clamp(w.gameObject().layer.value(), 0, kLayerCount - 1);
   sim->motorTorque = w.motorTorque;
   sim->brakeTorque = std::max(w.brakeTorque, 0.0f);
   sim->steerAngle = w.steerAngle;
 }
 
 // ---- the step ----
+
+// The standing colliders whose objects moved (or an object above them, or their parent
+// changed), or whose settings or layer changed, are due in the next frame pass; an object
+// with none left stops being watched.
+void PhysicsSystem::TakeStandingMoves() {
+  for (Transform* t : standing_.TakeMoved()) {
+    bool standing = false;
+    for (auto& component : t->gameObject().components())
+      if (auto* c = dynamic_cast<Collider*>(component.get()); c && c->joined_ && !c->riding_) {
+        if (!c->moved_) due_.push_back(c);
+        c->moved_ = true;
+        standing = true;
+      }
+    if (!standing) standing_.Unwatch(*t);
+  }
+}
 
 void PhysicsSystem::SyncScene(bool everything) {
   // Each kind of pass keeps its own mark: the steps' passes leave out the colliders that
@@ -408,17 +440,24 @@ void PhysicsSystem::SyncScene(bool everything) {
   treeChanged_ = engine_.hierarchyVersion() != seen;
   seen = engine_.hierarchyVersion();
   for (Rigidbody* rb : bodies_) SyncBody(*rb);
-  // By index: syncing a collider never takes one out of the list (a change of body detaches
-  // and attaches it in place), and the city's thousands of them are not copied twice a frame.
-  for (std::size_t i = 0; i < colliders_.size(); ++i) {
-    Collider* c = colliders_[i];
-    if (c->joined_ && (everything || c->attached_)) SyncCollider(*c, false);
+  // The riders, and once a frame the standing colliders that changed, in the order they
+  // joined. The city's thousands of standing colliders cost nothing while they keep still.
+  due_.clear();
+  if (everything) TakeStandingMoves();
+  if (due_.empty()) {
+    due_ = riders_;
+  } else {
+    due_.insert(due_.end(), riders_.begin(), riders_.end());
+    std::sort(due_.begin(), due_.end(), [](const Collider* a, const Collider* b) { return a->joinOrder_ < b->joinOrder_; });
   }
+  // From a copy: a collider that changes body leaves one list and joins the other.
+  for (Collider* c : due_)
+    if (c->joined_ && (c->riding_ || c->moved_)) SyncCollider(*c, false);
   for (WheelCollider* w : wheels_) SyncWheel(*w);
 }
 
-// Colliders without a body (the city's buildings, trigger zones) are looked at once a frame;
-// those riding bodies at every step, since their bodies move.
+// Colliders without a body (the city's buildings, trigger zones) are looked at once a frame,
+// and only those that changed; those riding bodies at every step, since their bodies move.
 void PhysicsSystem::EndFrame() { SyncScene(true); }
 
 void PhysicsSystem::FixedStep(float dt) {

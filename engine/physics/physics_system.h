@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/transform.h"
 #include "engine/physics/physics_world.h"
 
 namespace cc {
@@ -60,6 +61,7 @@ class PhysicsSystem : public EngineSystem {
  private:
   // everything: also the colliders that stand alone (once a frame is enough for those)
   void SyncScene(bool everything);
+  void TakeStandingMoves();
   void SyncBody(Rigidbody& body);
   void SyncCollider(Collider& collider, bool force);
   void Attach(Collider& collider);
@@ -71,7 +73,13 @@ class PhysicsSystem : public EngineSystem {
 
   PhysicsWorld world_;
   std::vector<Rigidbody*> bodies_;
-  std::vector<Collider*> colliders_;
+  std::vector<Collider*> colliders_;  // every joined collider, in the order they joined
+  // Of those, the ones riding a body (same order): looked at in every step.
+  std::vector<Collider*> riders_;
+  // The objects of colliders that stand alone: they are looked at again only once one moves.
+  TransformWatch standing_;
+  std::uint64_t nextJoin_ = 0;
+  std::vector<Collider*> due_;  // what a pass looks at: a copy, as syncing may change the lists
   std::vector<WheelCollider*> wheels_;
   std::unordered_map<std::uint64_t, Ref<Collider>> bySerial_;
   std::vector<std::uint64_t> retiring_;  // left during this step: forgotten after its reports

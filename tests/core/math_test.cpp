@@ -56,6 +56,57 @@ TEST(Space, ParentingWithAndWithoutKeepingTheWorldPose) {
   EXPECT_TRUE(child->activeInHierarchy()) << "re-parenting refreshes active-in-hierarchy";
 }
 
+TEST(Space, WatchedTransformsAreListedOnceWhenThemselvesOrAnAncestorChange) {
+  Engine engine;
+  GameObject* yard = engine.CreateObject("Yard");
+  GameObject* shed = engine.CreateObject("Shed", &yard->transform());
+  GameObject* door = engine.CreateObject("Door", &shed->transform());
+  GameObject* tree = engine.CreateObject("Tree");
+  TransformWatch watch;
+  watch.Watch(door->transform());
+  watch.Watch(tree->transform());
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (Transform* t : watch.TakeMoved()) n.push_back(t->gameObject().name);
+    return n;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names(), Names{});
+  // Moves of an ancestor and of the object itself, a new parent, a new layer, a touch; twice
+  // in a row counts once, in the order they first changed.
+  yard->transform().SetPosition({1, 0, 0});
+  door->transform().SetLocalScale({2, 2, 2});
+  EXPECT_EQ(names(), Names{"Door"});
+  tree->transform().SetParent(&shed->transform());
+  shed->transform().SetLocalRotation(mathf::Euler(0, 90, 0));
+  EXPECT_EQ(names(), (Names{"Tree", "Door"}));
+  tree->layer = 5;
+  tree->layer = 5;
+  door->transform().Touched();
+  EXPECT_EQ(names(), (Names{"Tree", "Door"}));
+  EXPECT_EQ(tree->layer, 5);
+  // Objects nobody watches, and a change of nothing, list nothing.
+  yard->layer = 3;
+  tree->layer = 5;
+  EXPECT_EQ(names(), Names{});
+  // Unwatched, or destroyed while listed, it is gone from the list.
+  shed->transform().SetPosition({0, 0, 4});
+  watch.Unwatch(tree->transform());
+  engine.Destroy(door);
+  engine.RunFrames(1);
+  EXPECT_EQ(names(), Names{});
+  tree->transform().SetPosition({0, 0, 0});
+  EXPECT_EQ(names(), Names{});
+  EXPECT_FALSE(watch.Watches(tree->transform()));
+  // Two watches hear the same change, each once.
+  TransformWatch other;
+  watch.Watch(tree->transform());
+  other.Watch(tree->transform());
+  yard->transform().SetPosition({2, 0, 0});
+  EXPECT_EQ(names(), Names{"Tree"});
+  EXPECT_EQ(other.TakeMoved().size(), 1u);
+}
+
 TEST(Numbers, AngleHelpers) {
   EXPECT_FLOAT_EQ(mathf::DeltaAngle(10, 350), -20);
   EXPECT_FLOAT_EQ(mathf::DeltaAngle(350, 10), 20);

@@ -3,6 +3,8 @@
 // built from components, and scene files setting it all.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <map>
 #include <optional>
 
@@ -395,6 +397,48 @@ TEST(PhysicsComponents, RunTimeChangesToCollidersTakeEffectAtTheNextStep) {
   EXPECT_LT(ball->transform().position().y, -1.0f);
 }
 
+// Colliders without a body are looked at only when something about them changed: each kind
+// of change still reaches the world by the next frame's queries.
+TEST(PhysicsComponents, RunTimeChangesToStandingCollidersReachTheWorld) {
+  Engine engine;
+  GameObject* yard = Object(engine, "Yard", {0, 0, 0});
+  GameObject* wall = Object(engine, "Wall", {5, 0, 0}, &yard->transform());
+  BoxCollider* box = Box(wall, {1, 1, 1});
+  GameObject* post = Object(engine, "Post", {0, 0, 5});
+  auto* pin = post->AddComponent<SphereCollider>();
+  GameObject* hill = Object(engine, "Hill", {0, 0, -5});
+  auto* slope = hill->AddComponent<CapsuleCollider>();
+  slope->height = 6.0f;
+  engine.RunFrames(3);
+  RaycastHit hit;
+  auto hitAt = [&](Vector3 from, Vector3 direction, float reach = 10.0f, int mask = Physics::DefaultRaycastLayers) {
+    return Physics::Raycast(from, direction, hit, reach, mask, QueryTriggerInteraction::Ignore);
+  };
+  ASSERT_TRUE(hitAt({0, 0, 0}, {1, 0, 0}));
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool()> seen;
+  };
+  const Change changes[] = {
+      {"a new size", [&] { box->size = {3, 1, 1}; }, [&] { return hitAt({0, 0, 0}, {1, 0, 0}) && std::fabs(hit.distance - 3.5f) < 1e-3f; }},
+      {"a new centre", [&] { box->center = {1, 0, 0}; }, [&] { return hitAt({0, 0, 0}, {1, 0, 0}) && std::fabs(hit.distance - 4.5f) < 1e-3f; }},
+      {"its parent moved", [&] { yard->transform().SetPosition({0, 0, 2}); }, [&] { return !hitAt({0, 0, 0}, {1, 0, 0}) && hitAt({0, 0, 2}, {1, 0, 0}); }},
+      {"a new layer", [&] { wall->layer = 9; }, [&] { return !hitAt({0, 0, 2}, {1, 0, 0}, 10.0f, ~(1 << 9)); }},
+      {"made a trigger", [&] { pin->isTrigger = true; }, [&] { return !hitAt({0, 0, 0}, {0, 0, 1}); }},
+      {"a wider radius", [&] { slope->radius = 2.0f; }, [&] { return hitAt({0, 0, 0}, {0, 0, -1}) && std::fabs(hit.distance - 3.0f) < 1e-3f; }},
+      {"turned along X", [&] { slope->direction = 0; slope->radius = 0.5f; slope->height = 6.0f; },
+       [&] { return hitAt({2.5f, 0, 0}, {0, 0, -1}) && std::fabs(hit.distance - 4.5f) < 1e-3f; }},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    engine.RunFrames(1, 0.005f);  // short frames: mostly no physics step, only the frame's sync
+    EXPECT_TRUE(c.seen()) << c.what;
+  }
+}
+
 TEST(PhysicsComponents, AColliderMovedOnItsMovingBodyFollowsAndTheBodyStaysInTheWorld) {
   Engine engine;
   GameObject* raft = Object(engine, "Raft", {0, 5, 0});
@@ -594,7 +638,7 @@ TEST_F(PhysicsSceneFiles, FieldsRecordsAndEnumsAreRead) {
   EXPECT_EQ(body->mass, 2.0f);
   EXPECT_EQ(body->constraints, kFreezeRotationZ);
   EXPECT_EQ(body->interpolation, RigidbodyInterpolation::Interpolate);
-  EXPECT_EQ(ball->GetComponent<SphereCollider>()->material.dynamicFriction, 0.1f);
+  EXPECT_EQ(ball->GetComponent<SphereCollider>()->material->dynamicFriction, 0.1f);
   EXPECT_FALSE(ball->GetComponent<CapsuleCollider>()->enabled());
   auto* wheel = GameObject::Find("Cart")->GetComponent<WheelCollider>();
   EXPECT_EQ(wheel->suspensionSpring.spring, 25000.0f);

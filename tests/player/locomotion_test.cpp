@@ -192,7 +192,7 @@ TEST(Locomotion, CrouchedUnderALowCeilingUntilThereIsHeadroom) {
   street.engine.RunSeconds(0.2f);
   EXPECT_TRUE(street.mover->m_Crouching);
   EXPECT_FLOAT_EQ(street.capsule->height, 0.9f);
-  EXPECT_FLOAT_EQ(street.capsule->center.y, 0.45f);
+  EXPECT_FLOAT_EQ(street.capsule->center->y, 0.45f);
   EXPECT_TRUE(street.anim->GetBool("Crouch"));
 
   GameObject* ceiling = street.engine.CreateObject("Ceiling");
@@ -208,7 +208,7 @@ TEST(Locomotion, CrouchedUnderALowCeilingUntilThereIsHeadroom) {
   street.engine.RunSeconds(0.2f);
   EXPECT_FALSE(street.mover->m_Crouching);
   EXPECT_FLOAT_EQ(street.capsule->height, 1.8f);
-  EXPECT_FLOAT_EQ(street.capsule->center.y, 0.9f);
+  EXPECT_FLOAT_EQ(street.capsule->center->y, 0.9f);
 }
 
 TEST(Locomotion, StandingUpWaitsForHeadroomWhateverTheCeiling) {
@@ -234,7 +234,7 @@ TEST(Locomotion, StandingUpWaitsForHeadroomWhateverTheCeiling) {
     street.mover->Move({0, 0, 0}, false, false);
     EXPECT_EQ(street.mover->m_Crouching, c.crouchedAfter);
     EXPECT_FLOAT_EQ(street.capsule->height, c.crouchedAfter ? 0.9f : 1.8f);
-    EXPECT_FLOAT_EQ(street.capsule->center.y, c.crouchedAfter ? 0.45f : 0.9f);
+    EXPECT_FLOAT_EQ(street.capsule->center->y, c.crouchedAfter ? 0.45f : 0.9f);
   }
 }
 
