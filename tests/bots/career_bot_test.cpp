@@ -5,6 +5,7 @@
 // and a second run from another fresh install ends on the same frame.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
 
 #include "engine/core/prefs.h"
@@ -47,6 +48,8 @@ Career PlayCareer(const char* seconds) {
 }
 
 TEST(CareerBot, PlaysTheChaptersInOrderFromAFreshInstallTheSameWayTwice) {
+  // Both runs at once: each is a program of its own on a data dir of its own.
+  auto again = std::async(std::launch::async, [] { return PlayCareer("75"); });
   const Career first = PlayCareer("75");
   EXPECT_EQ(first.levelsDone, 1);
   EXPECT_EQ(first.currentLevel, 1);
@@ -54,7 +57,7 @@ TEST(CareerBot, PlaysTheChaptersInOrderFromAFreshInstallTheSameWayTwice) {
   EXPECT_EQ(first.gameCompleted, 0);
   EXPECT_EQ(first.cityLoads, 2) << "chapter 1's city, then chapter 2's from the next-level button";
   EXPECT_FALSE(first.endLine.empty());
-  const Career second = PlayCareer("75");
+  const Career second = again.get();
   EXPECT_EQ(second.endLine, first.endLine) << "the same seed and script end on the same frame";
   EXPECT_EQ(second.cashReward, first.cashReward);
   EXPECT_EQ(second.levelsDone, first.levelsDone);
