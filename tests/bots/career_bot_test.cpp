@@ -49,13 +49,13 @@ Career PlayCareer(const char* seconds) {
 
 TEST(CareerBot, PlaysTheChaptersInOrderFromAFreshInstallTheSameWayTwice) {
   // Both runs at once: each is a program of its own on a data dir of its own.
-  auto again = std::async(std::launch::async, [] { return PlayCareer("75"); });
-  const Career first = PlayCareer("75");
-  EXPECT_EQ(first.levelsDone, 1);
-  EXPECT_EQ(first.currentLevel, 1);
-  EXPECT_EQ(first.cashReward, 500);
+  auto again = std::async(std::launch::async, [] { return PlayCareer("160"); });
+  const Career first = PlayCareer("160");
+  EXPECT_EQ(first.levelsDone, 2);
+  EXPECT_EQ(first.currentLevel, 2);
+  EXPECT_EQ(first.cashReward, 500 + 600);
   EXPECT_EQ(first.gameCompleted, 0);
-  EXPECT_EQ(first.cityLoads, 2) << "chapter 1's city, then chapter 2's from the next-level button";
+  EXPECT_EQ(first.cityLoads, 3) << "chapter 1's city, then one more for each next-level button";
   EXPECT_FALSE(first.endLine.empty());
   const Career second = again.get();
   EXPECT_EQ(second.endLine, first.endLine) << "the same seed and script end on the same frame";
