@@ -1,6 +1,6 @@
 // The generated city: the generator's output and its refusals, the street network it
 // plans, and the city as the game loads it (ground under the roads, the walkable surface
-// across the whole city, the sea).
+// across the whole city, the sea, ground for a parachute to land on).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +22,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_system.h"
 #include "engine/render/texture.h"
+#include "hostiles/enemy_robot_shooter.h"
 #include "tools/citygen/city_plan.h"
 #include "missions/game_manager.h"
 #include "support/city_scene.h"
@@ -248,6 +249,32 @@ TEST_F(LoadedCity, EveryLitJunctionHasAPostWithThreeLampsAtEachEndItControls) {
     }
   }
   EXPECT_GT(lit, static_cast<int>(junctions.size()) / 3);
+}
+
+// A robot dropped by parachute waits under its canopy until it touches "Ground": the street,
+// a pavement, the plaza and the quay all are.
+TEST_F(LoadedCity, ARobotDroppedOnAnyKindOfGroundLands) {
+  const Plan plan = CityPlan();
+  std::vector<P2> spots = {plan.roads.front().nodes.front()};
+  for (GroundKind kind : {GroundKind::Block, GroundKind::Plaza, GroundKind::Quay})
+    for (const Block& b : plan.blocks)
+      if (b.kind == kind) {
+        // Clear of the buildings: a corner just inside the kerb, or the open middle of the plaza.
+        spots.push_back(kind == GroundKind::Plaza ? b.area.Middle() : P2{b.area.x0 + 1.5, b.area.z0 + 1.5});
+        break;
+      }
+  ASSERT_EQ(spots.size(), 4u);
+  std::string error;
+  auto prefab = Assets::Load<Prefab>("prefabs/hostiles/robot_parachute.json", error);
+  ASSERT_TRUE(prefab) << error;
+  std::vector<EnemyRobotShooter*> robots;
+  for (const P2& at : spots)
+    robots.push_back(Instantiate(*prefab, Vector3(at.x, 4, at.z), Quaternion(1, 0, 0, 0))->GetComponent<EnemyRobotShooter>());
+  engine->RunSeconds(4);
+  for (size_t i = 0; i < robots.size(); ++i) {
+    EXPECT_TRUE(robots[i]->isOnGround) << "spot " << i << " at " << spots[i].x << ", " << spots[i].z;
+    EXPECT_FALSE(robots[i]->transform().Find("Parachute")->gameObject().activeSelf()) << "spot " << i;
+  }
 }
 
 TEST_F(LoadedCity, ACarDrivenIntoTheSeaStartsTheLevelOver) {

@@ -231,6 +231,8 @@ J BlockObject(const Block& b, int n, const Box2& basin) {
   static const char* names[] = {"Block", "Park", "Plaza", "Quay", "Verge"};
   const int kind = static_cast<int>(b.kind);
   J o = Object(std::string(names[kind]) + std::to_string(n));
+  // Pavements, parks and the plaza are ground to land on, like the streets between them.
+  o["tag"] = "Ground";
   o["layer"] = b.kind == GroundKind::Park ? "Dirt" : "Concrete";
   const P2 m = b.area.Middle();
   o["position"] = V(m.x, kKerb / 2, m.z);
