@@ -247,6 +247,7 @@ J BlockObject(const Block& b, int n, const Box2& basin) {
     int k = 0;
     for (const Box2& p : Around(b.area, basin)) {
       J piece = Object("Part" + std::to_string(++k));
+      piece["tag"] = "Ground";
       piece["layer"] = "Concrete";
       piece["position"] = V(p.Middle().x - m.x, 0, p.Middle().z - m.z);
       const J s = V(p.Width(), kKerb, p.Depth());
