@@ -247,7 +247,11 @@ void PlayerController::RaycastBullet() {
   if (!playerCam) return;
   const Transform& eye = playerCam->transform();
   RaycastHit hit;
-  if (!Physics::Raycast(eye.position(), eye.forward(), hit)) return;
+  // A shot stops at solid things: trigger volumes (road markers, zones, detection spheres)
+  // are not in its way.
+  if (!Physics::Raycast(eye.position(), eye.forward(), hit, Physics::Infinity, Physics::DefaultRaycastLayers,
+                        QueryTriggerInteraction::Ignore))
+    return;
   GameObject& struck = hit.collider->gameObject();
   const ShotLayers& layers = ShotLayer();
   const int layer = struck.layer;

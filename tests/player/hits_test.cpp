@@ -1,7 +1,8 @@
 // What the character's blows and shots reach: the hit-scan ray by layer (impact effects on
-// the four surfaces, damage to robots, the runner and civilians, nothing elsewhere), the
-// melee volumes ("Flesh" before layer 19, a sound only after a hit), the projectile that goes
-// at its first contact or its lifetime, and the health pickup used once.
+// the four surfaces, damage to robots, the runner and civilians, nothing elsewhere, trigger
+// volumes passed through), the melee volumes ("Flesh" before layer 19, a sound only after a
+// hit), the projectile that goes at its first contact or its lifetime, and the health pickup
+// used once.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -119,6 +120,9 @@ TEST_F(Shots, EachLayerGetsItsEffectOrDamage) {
 }
 
 TEST_F(Shots, TheFirstThingOnTheLineTakesTheShot) {
+  // A trigger volume on the line (a road marker's sphere) is no target and no wall.
+  GameObject* marker = Block(engine, "Marker", {0, 1.5f, 3}, 0);
+  marker->GetComponent<BoxCollider>()->isTrigger = true;
   GameObject* front = Block(engine, "Civilian", {0, 1.5f, 5}, 19);
   auto* near = front->AddComponent<CiviliansAI>();
   GameObject* back = Block(engine, "Robot", {0, 1.5f, 12}, 16);
