@@ -73,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(Chapters, ChapterBot,
                                            Chapter{"Chapter2", "chapter2.jsonl",
                                                    {"CurrentLevel=1", "LevelsDone=1", "CashReward=500"}, "85", 2, 2, 1100, 0},
                                            Chapter{"Chapter8", "chapter8.jsonl", {"CurrentLevel=7", "LevelsDone=7"}, "92", 8, 8,
-                                                   1500, 0}),
+                                                   1500, 0},
+                                           // The last chapter ends the career: the progress stays
+                                           // where it is and the reset dialog is offered.
+                                           Chapter{"Chapter10", "chapter10.jsonl", {"CurrentLevel=9", "LevelsDone=9"}, "92", 9,
+                                                   9, 2500, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
