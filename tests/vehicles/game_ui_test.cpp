@@ -9,6 +9,8 @@
 #include "cameras/player_camera.h"
 #include "cameras/vehicle_camera.h"
 #include "engine/input/control_mode_setting.h"
+#include "engine/input/input_script.h"
+#include "engine/input/input_system.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -389,6 +391,21 @@ TEST_F(CityHud, SeatedTheTachometerShowsAndThePedalDrivesInTouchMode) {
   ASSERT_TRUE(UI::ClickPath(engine, "HUD/BigMap/ZoomOut"));
   ASSERT_TRUE(UI::ClickPath(engine, "HUD/BigMap/ZoomOut"));
   EXPECT_FLOAT_EQ(mapView->orthographicSize, size + 100);
+  // Dragged with the pointer, the city goes along with it: its camera slides the other way.
+  const Vector3 over = mapView->transform().position();
+  auto play = [&](const std::string& lines) {
+    std::string error;
+    auto script = InputScript::Parse(lines, "drag", error);
+    ASSERT_TRUE(script) << error;
+    engine.System<InputSystem>().PlayScript(std::move(*script));
+    engine.Frame(1.0f / 60.0f);
+  };
+  play(R"({"t": 0, "mousePosition": [640, 360]})" "\n" R"({"t": 0, "key": "Mouse0", "state": "down"})" "\n");
+  play(R"({"t": 0, "mousePosition": [740, 420]})" "\n");
+  play(R"({"t": 0, "key": "Mouse0", "state": "up"})" "\n" R"({"t": 0, "mousePosition": [900, 100]})" "\n");
+  const float perPixel = 2 * mapView->orthographicSize / mapView->pixelRect().height;
+  EXPECT_NEAR(mapView->transform().position().x, over.x - 100 * perPixel, 0.01f);
+  EXPECT_NEAR(mapView->transform().position().z, over.z + 60 * perPixel, 0.01f);
   ASSERT_TRUE(UI::ClickPath(engine, "HUD/BigMap/Close"));
   runTo(14.4f);
   EXPECT_FALSE(hud->panels.bigMap->activeSelf());
