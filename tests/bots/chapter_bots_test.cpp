@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Chapters, ChapterBot,
                          ::testing::Values(Chapter{"Chapter1", "chapter1.jsonl", {"CurrentLevel=0"}, "64", 1, 1, 500, 0},
                                            Chapter{"Chapter2", "chapter2.jsonl",
                                                    {"CurrentLevel=1", "LevelsDone=1", "CashReward=500"}, "85", 2, 2, 1100, 0},
+                                           Chapter{"Chapter6", "chapter6.jsonl",
+                                                   {"CurrentLevel=5", "LevelsDone=5", "CashReward=3800"}, "106", 6, 6, 4900, 0},
                                            Chapter{"Chapter8", "chapter8.jsonl", {"CurrentLevel=7", "LevelsDone=7"}, "92", 8, 8,
                                                    1500, 0},
                                            // The last chapter ends the career: the progress stays
