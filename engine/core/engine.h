@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -113,6 +115,20 @@ class Engine {
   // widget lists) rebuild it when this number moves.
   uint64_t hierarchyVersion() const { return hierarchyVersion_; }
   void HierarchyChanged() { ++hierarchyVersion_; }
+  // The objects that carry a component of any of the types Ts, active or not, in the order
+  // of objects(): looked for again only once the object tree changed, so a walk made every
+  // frame over a few kinds of object (the window's figures) skips the rest of the city.
+  template <class... Ts>
+  const std::vector<GameObject*>& ObjectsWith() const {
+    ObjectsWithCache& cache = objectsWith_[typeid(std::tuple<Ts...>)];
+    if (cache.version != hierarchyVersion_) {
+      cache.objects.clear();
+      for (const auto& o : objects_)
+        if ((o->GetComponent<Ts>() || ...)) cache.objects.push_back(o.get());
+      cache.version = hierarchyVersion_;
+    }
+    return cache.objects;
+  }
   // While a file is being built its objects get no callbacks; Wake then wakes a built
   // hierarchy in order (Awake and OnEnable), and Discard drops one without callbacks.
   void BeginBuild() { ++building_; }
@@ -227,6 +243,11 @@ class Engine {
   };
   std::vector<PendingDestroy> destroyQueue_;
   uint64_t hierarchyVersion_ = 0;
+  struct ObjectsWithCache {
+    uint64_t version = ~uint64_t{0};
+    std::vector<GameObject*> objects;
+  };
+  mutable std::unordered_map<std::type_index, ObjectsWithCache> objectsWith_;
   std::vector<GameObject*> destroyedIn_;  // objects that lost a component (or themselves) since the last clean-up
   std::vector<SceneEntry> buildList_;
   SceneEntry activeScene_;

@@ -393,7 +393,7 @@ std::vector<ShapeDraw> CollectFigures(const Engine& engine, const RenderFrame& f
   std::vector<ShapeDraw> out;
   std::vector<Frustum> frustums;
   for (const CameraView& c : frame.cameras) frustums.push_back(Frustum::FromMatrix(c.projection * c.view));
-  for (const auto& object : engine.objects()) {
+  for (GameObject* object : engine.ObjectsWith<Animator>()) {
     if (!object->activeInHierarchy()) continue;
     const Animator* animator = object->GetComponent<Animator>();
     // A switched-off animator holds its pose; the figure is still there (a robot dropping

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/render/geometry.h"
 #include "engine/render/texture.h"
 
 namespace cc {
@@ -332,6 +333,25 @@ MeshData FlatQuad() {
 
 int Uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
 
+// A vertex array of shapes already in the world: position, normal, texture coordinate, colour.
+template <class M>
+void MakeWorldMesh(M& mesh) {
+  glGenVertexArrays(1, &mesh.vao);
+  glBindVertexArray(mesh.vao);
+  glGenBuffers(1, &mesh.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+  glGenBuffers(1, &mesh.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
+  const GLsizei stride = kBatchFloats * sizeof(float);
+  const int sizes[4] = {3, 3, 2, 4};
+  size_t offset = 0;
+  for (int a = 0; a < 4; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
+    offset += sizes[a];
+  }
+}
+
 // The unit shape (1 across, centred) carried to the world: the shape's box in its frame.
 // Cylinders and capsules are size.x across and as tall as the box; a plane is size.x by
 // size.z; a sphere fills its box.
@@ -352,6 +372,11 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(1, &batch_.vao);
   glDeleteBuffers(1, &batch_.vbo);
   glDeleteBuffers(1, &batch_.ibo);
+  for (auto& [id, b] : batchMeshes_) {
+    glDeleteVertexArrays(1, &b.mesh.vao);
+    glDeleteBuffers(1, &b.mesh.vbo);
+    glDeleteBuffers(1, &b.mesh.ibo);
+  }
   glDeleteVertexArrays(1, &quad_.vao);
   glDeleteBuffers(1, &quad_.vbo);
   glDeleteBuffers(1, &particleVbo_);
@@ -443,20 +468,7 @@ void GlRenderer::BuildMeshes() {
       meshVertices_[i].insert(meshVertices_[i].end(), {v.p[0], v.p[1], v.p[2], v.n[0], v.n[1], v.n[2], v.uv[0], v.uv[1], v.cap});
     meshIndices_[i] = data[i].indices;
   }
-  glGenVertexArrays(1, &batch_.vao);
-  glBindVertexArray(batch_.vao);
-  glGenBuffers(1, &batch_.vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, batch_.vbo);
-  glGenBuffers(1, &batch_.ibo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_.ibo);
-  const GLsizei stride = kBatchFloats * sizeof(float);
-  const int sizes[4] = {3, 3, 2, 4};
-  size_t offset = 0;
-  for (int a = 0; a < 4; ++a) {
-    glEnableVertexAttribArray(a);
-    glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
-    offset += sizes[a];
-  }
+  MakeWorldMesh(batch_);
   const float corners[8] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
   glGenVertexArrays(1, &quad_.vao);
   glBindVertexArray(quad_.vao);
@@ -503,9 +515,78 @@ unsigned GlRenderer::TextureId(const std::shared_ptr<Texture>& texture) {
   return id;
 }
 
+void GlRenderer::AppendShape(const ShapeDraw& s, int mesh, std::vector<float>& vertices,
+                             std::vector<unsigned>& indices) const {
+  const std::vector<float>& mv = meshVertices_[mesh];
+  const Matrix4 m = UnitShapeToWorld(s);
+  const Vector3 c0(m[0]), c1(m[1]), c2(m[2]), c3(m[3]);
+  // Inverse transpose of a rotation-and-scale matrix: divide by each axis's scale squared.
+  const Vector3 n0 = c0 / std::max(glm::dot(c0, c0), 1e-12f), n1 = c1 / std::max(glm::dot(c1, c1), 1e-12f),
+                n2 = c2 / std::max(glm::dot(c2, c2), 1e-12f);
+  // The unit capsule is a sphere split at its equator; the halves move apart so the ends
+  // stay round however tall the shape is.
+  const bool capsule = s.shape == MeshShape::Capsule;
+  const float ratio = capsule ? std::min(glm::length(c0) / std::max(glm::length(c1), 1e-6f), 1.0f) : 1.0f;
+  const unsigned base = static_cast<unsigned>(vertices.size() / kBatchFloats);
+  for (size_t v = 0; v < mv.size(); v += 9) {
+    const float px = mv[v], pz = mv[v + 2];
+    const float py = capsule ? mv[v + 1] * ratio + mv[v + 8] * 0.5f * (1 - ratio) : mv[v + 1];
+    const Vector3 w = c0 * px + c1 * py + c2 * pz + c3;
+    const Vector3 n = n0 * mv[v + 3] + n1 * mv[v + 4] + n2 * mv[v + 5];
+    vertices.insert(vertices.end(),
+                    {w.x, w.y, w.z, n.x, n.y, n.z, mv[v + 6], mv[v + 7], s.color.r, s.color.g, s.color.b, s.color.a});
+  }
+  for (unsigned index : meshIndices_[mesh]) indices.push_back(base + index);
+}
+
+void GlRenderer::SyncBatches(const RenderFrame& frame) {
+  for (auto& [id, b] : batchMeshes_) b.listed = false;
+  for (const ShapeBatch& batch : frame.batches) {
+    BatchMesh& b = batchMeshes_[batch.id];
+    b.listed = true;
+    if (b.mesh.vao && b.revision == batch.revision) continue;
+    if (!b.mesh.vao) MakeWorldMesh(b.mesh);
+    b.revision = batch.revision;
+    // Runs of one mesh and one picture, as the shapes one by one are drawn.
+    std::vector<const ShapeDraw*> order;
+    order.reserve(batch.shapes->size());
+    for (const ShapeDraw& s : *batch.shapes) order.push_back(&s);
+    std::stable_sort(order.begin(), order.end(), [](const ShapeDraw* a, const ShapeDraw* c) {
+      if (a->shape != c->shape) return a->shape < c->shape;
+      return a->texture.get() < c->texture.get();
+    });
+    scratch_.clear();
+    indices_.clear();
+    b.runs.clear();
+    for (const ShapeDraw* s : order) {
+      if (b.runs.empty() || b.runs.back().shape != s->shape || b.runs.back().texture != s->texture)
+        b.runs.push_back({indices_.size(), 0, s->shape, s->texture});
+      AppendShape(*s, std::clamp(static_cast<int>(s->shape), 0, 4), scratch_, indices_);
+      b.runs.back().indexCount = indices_.size() - b.runs.back().firstIndex;
+    }
+    b.mesh.indexCount = static_cast<int>(indices_.size());
+    glBindVertexArray(b.mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.mesh.vbo);
+    glBufferData(GL_ARRAY_BUFFER, scratch_.size() * sizeof(float), scratch_.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices_.size() * sizeof(unsigned), indices_.data(), GL_STATIC_DRAW);
+  }
+  for (auto it = batchMeshes_.begin(); it != batchMeshes_.end();) {
+    if (it->second.listed) {
+      ++it;
+      continue;
+    }
+    glDeleteVertexArrays(1, &it->second.mesh.vao);
+    glDeleteBuffers(1, &it->second.mesh.vbo);
+    glDeleteBuffers(1, &it->second.mesh.ibo);
+    it = batchMeshes_.erase(it);
+  }
+  glBindVertexArray(0);
+}
+
 void GlRenderer::Draw(const RenderFrame& frame, const std::vector<ShapeDraw>& extraShapes, int width, int height) {
   drawCalls_ = 0;
   if (!ready_) return;
+  SyncBatches(frame);
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -724,31 +805,8 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
                items[end].shape->texture == first.texture)
           ++end;
       const int kind = items[start].mesh;
-      const std::vector<float>& mv = meshVertices_[kind];
-      const std::vector<unsigned>& mi = meshIndices_[kind];
       Run run{indices_.size(), 0, &first};
-      for (size_t i = start; i < end; ++i) {
-        const ShapeDraw& s = *items[i].shape;
-        const Matrix4 m = UnitShapeToWorld(s);
-        const Vector3 c0(m[0]), c1(m[1]), c2(m[2]), c3(m[3]);
-        // Inverse transpose of a rotation-and-scale matrix: divide by each axis's scale squared.
-        const Vector3 n0 = c0 / std::max(glm::dot(c0, c0), 1e-12f), n1 = c1 / std::max(glm::dot(c1, c1), 1e-12f),
-                      n2 = c2 / std::max(glm::dot(c2, c2), 1e-12f);
-        // The unit capsule is a sphere split at its equator; the halves move apart so the
-        // ends stay round however tall the shape is.
-        const bool capsule = s.shape == MeshShape::Capsule;
-        const float ratio = capsule ? std::min(glm::length(c0) / std::max(glm::length(c1), 1e-6f), 1.0f) : 1.0f;
-        const unsigned base = static_cast<unsigned>(scratch_.size() / kBatchFloats);
-        for (size_t v = 0; v < mv.size(); v += 9) {
-          const float px = mv[v], pz = mv[v + 2];
-          const float py = capsule ? mv[v + 1] * ratio + mv[v + 8] * 0.5f * (1 - ratio) : mv[v + 1];
-          const Vector3 w = c0 * px + c1 * py + c2 * pz + c3;
-          const Vector3 n = n0 * mv[v + 3] + n1 * mv[v + 4] + n2 * mv[v + 5];
-          scratch_.insert(scratch_.end(), {w.x, w.y, w.z, n.x, n.y, n.z, mv[v + 6], mv[v + 7], s.color.r, s.color.g,
-                                           s.color.b, s.color.a});
-        }
-        for (unsigned index : mi) indices_.push_back(base + index);
-      }
+      for (size_t i = start; i < end; ++i) AppendShape(*items[i].shape, kind, scratch_, indices_);
       run.indexCount = indices_.size() - run.firstIndex;
       runs.push_back(run);
       start = end;
@@ -774,9 +832,18 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
       ++drawCalls_;
     }
   };
+  // The batches of still shapes whose boxes this camera's view meets.
+  std::vector<const BatchMesh*> batches;
+  const Frustum view = Frustum::FromMatrix(viewProjection);
+  for (const ShapeBatch& batch : frame.batches) {
+    if (!cam.cullingMask.Contains(batch.layer) || !view.Intersects(batch.bounds)) continue;
+    auto it = batchMeshes_.find(batch.id);
+    if (it != batchMeshes_.end() && it->second.mesh.indexCount > 0) batches.push_back(&it->second);
+  }
   glDisable(GL_BLEND);
   const std::vector<Run> solid = buildRuns(opaque, false);
-  if (shadows && !indices_.empty()) {
+  const size_t looseIndices = solid.empty() ? 0 : indices_.size();
+  if (shadows && (looseIndices > 0 || !batches.empty())) {
     // The sun's depth map of the same solid shapes, then back to this camera.
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, kShadowSize, kShadowSize);
@@ -787,8 +854,16 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, nullptr);
-    ++drawCalls_;
+    for (const BatchMesh* b : batches) {
+      glBindVertexArray(b->mesh.vao);
+      glDrawElements(GL_TRIANGLES, b->mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+      ++drawCalls_;
+    }
+    if (looseIndices > 0) {
+      glBindVertexArray(batch_.vao);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(looseIndices), GL_UNSIGNED_INT, nullptr);
+      ++drawCalls_;
+    }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(x, y, w, h);
@@ -800,6 +875,22 @@ void GlRenderer::DrawCamera(const RenderFrame& frame, const std::vector<ShapeDra
     glActiveTexture(GL_TEXTURE0);
   }
   glUniform1i(Uniform(shapeProgram_, "uShadows"), shadows ? 1 : 0);
+  for (const BatchMesh* b : batches) {
+    glBindVertexArray(b->mesh.vao);
+    for (const BatchRun& run : b->runs) {
+      if (run.shape == MeshShape::Plane)
+        glDisable(GL_CULL_FACE);
+      else
+        glEnable(GL_CULL_FACE);
+      const unsigned texture = TextureId(run.texture);
+      glUniform1i(texturedUniform, texture != whiteTexture_ ? 1 : 0);
+      glBindTexture(GL_TEXTURE_2D, texture);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(run.firstIndex * sizeof(unsigned)));
+      ++drawCalls_;
+    }
+  }
+  glBindVertexArray(batch_.vao);
   drawRuns(solid);
   glUniform1i(Uniform(shapeProgram_, "uShadows"), 0);
   glEnable(GL_BLEND);

@@ -1,7 +1,8 @@
 #pragma once
 // The window's OpenGL 3.3 core renderer. It draws the render system's frame description:
 // for every camera of display 0 in depth order, the shapes that camera sees (carried into
-// the world on the CPU, one draw per run of one mesh and one picture, near to far), lit by
+// the world on the CPU, one draw per run of one mesh and one picture, near to far) and the
+// batches of still shapes whose boxes it sees (kept on the GPU until they change), lit by
 // a directional sun, the eight point and spot lights nearest the view and an ambient term, faded into the
 // camera's background colour with distance, and then the particles as quads that face the
 // camera.
@@ -64,6 +65,11 @@ class GlRenderer {
     int indexCount = 0;
   };
   void BuildMeshes();
+  // Appends one shape, carried into the world, to the vertex and index lists.
+  void AppendShape(const ShapeDraw& s, int mesh, std::vector<float>& vertices, std::vector<unsigned>& indices) const;
+  // The GPU copies of the frame's batches: made or remade when a revision moved on, dropped
+  // with their batch.
+  void SyncBatches(const RenderFrame& frame);
   void DrawCamera(const RenderFrame& frame, const std::vector<ShapeDraw>& extra, size_t cameraIndex, int height);
 
   unsigned shapeProgram_ = 0;
@@ -77,6 +83,18 @@ class GlRenderer {
   std::vector<float> meshVertices_[kMeshCount];
   std::vector<unsigned> meshIndices_[kMeshCount];
   Mesh batch_;  // the frame's shapes, carried into the world
+  struct BatchRun {
+    size_t firstIndex = 0, indexCount = 0;
+    MeshShape shape = MeshShape::Box;
+    std::shared_ptr<Texture> texture;
+  };
+  struct BatchMesh {
+    Mesh mesh;
+    std::uint64_t revision = 0;
+    std::vector<BatchRun> runs;
+    bool listed = false;
+  };
+  std::unordered_map<std::uint64_t, BatchMesh> batchMeshes_;
   Mesh quad_;
   std::vector<unsigned> indices_;
   unsigned particleVbo_ = 0;

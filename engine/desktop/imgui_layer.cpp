@@ -78,7 +78,7 @@ void Corners(const Rect& r, Vector2 pivot, float degrees, ImVec2 out[4]) {
 KitView CollectKit(Engine& engine) {
   KitView kit;
   UISystem* ui = engine.FindSystem<UISystem>();
-  for (const auto& object : engine.objects()) {
+  for (GameObject* object : engine.ObjectsWith<TouchJoystick, TouchPad>()) {
     if (!object->activeInHierarchy()) continue;
     const TouchJoystick* stick = object->GetComponent<TouchJoystick>();
     const TouchPad* pad = object->GetComponent<TouchPad>();

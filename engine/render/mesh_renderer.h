@@ -34,6 +34,9 @@ class Renderer : public Behaviour {
   int slot_ = -1;        // place in the render system's list
   int watchSlot_ = -1;   // place in its list of renderers whose visibility is read
   std::uint64_t enabledAtPhase_ = 0;  // render phases run before it came on
+  std::uint64_t stillSince_ = 0;      // the render phase it last came on, moved or changed in
+  int batch_ = -1;                    // its batch of still shapes, or -1: listed one by one
+  int batchSlot_ = -1;                // its place in that batch
 };
 
 enum class MeshShape { Box, Cylinder, Sphere, Capsule, Plane };

@@ -3,6 +3,8 @@
 #include "engine/core/prefs.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace cc {
 namespace {
@@ -86,10 +88,12 @@ void RenderSystem::Remove(Camera& c) { RemoveKeepingOrder(cameras_, c); }
 void RenderSystem::Add(Light& l) { AddOnce(lights_, l); }
 void RenderSystem::Remove(Light& l) { RemoveKeepingOrder(lights_, l); }
 void RenderSystem::Add(Renderer& r) {
-  if (r.slot_ < 0) r.enabledAtPhase_ = phases_;
+  if (r.slot_ < 0) r.enabledAtPhase_ = r.stillSince_ = phases_;
   AddSlotted(renderers_, r);
+  rendererMoves_.Watch(r.transform());
 }
 void RenderSystem::Remove(Renderer& r) {
+  if (auto* mesh = dynamic_cast<MeshRenderer*>(&r); mesh && mesh->batch_ >= 0) TakeFromBatch(*mesh);
   RemoveSlotted(renderers_, r);
   r.visible_ = false;
   if (r.watchSlot_ >= 0) {
@@ -127,6 +131,58 @@ const RenderFrame& RenderSystem::Frame() const {
   return frame_;
 }
 
+namespace {
+// A shape that has kept still this many render phases joins the batch of its place; one that
+// moves every frame (a car, a door swinging) stays listed one by one.
+constexpr std::uint64_t kSettlePhases = 30;
+constexpr float kBatchCell = 128.0f;  // metres: the side of the square a batch covers
+}  // namespace
+
+// Round shapes pick their detail by distance, and see-through ones are drawn far to near:
+// those stay one by one.
+bool RenderSystem::Batchable(const MeshRenderer& m) {
+  return (m.shape == MeshShape::Box || m.shape == MeshShape::Plane) && m.color.a >= 0.999f;
+}
+
+void RenderSystem::AddToBatch(MeshRenderer& m) const {
+  const Bounds b = m.bounds();
+  const int layer = m.gameObject().layer;
+  const auto key = std::make_tuple(static_cast<int>(std::floor(b.center.x / kBatchCell)),
+                                   static_cast<int>(std::floor(b.center.z / kBatchCell)), layer);
+  auto [at, made] = batchAt_.try_emplace(key, static_cast<int>(batches_.size()));
+  if (made) {
+    batches_.push_back(std::make_unique<Batch>());
+    batches_.back()->id = batches_.size();
+    batches_.back()->layer = layer;
+  }
+  Batch& batch = *batches_[static_cast<size_t>(at->second)];
+  m.batch_ = at->second;
+  m.batchSlot_ = static_cast<int>(batch.shapes.size());
+  batch.shapes.push_back({m.shape, m.shapeToWorldMatrix(), m.size, m.color, m.texture, layer, 0});
+  batch.members.push_back(&m);
+  batch.centers.push_back(m.center);
+  if (batch.shapes.size() == 1)
+    batch.bounds = b;
+  else if (!batch.boundsStale)
+    batch.bounds = Bounds::FromMinMax(glm::min(batch.bounds.min(), b.min()), glm::max(batch.bounds.max(), b.max()));
+  batch.revision = ++batchRevisions_;
+}
+
+void RenderSystem::TakeFromBatch(MeshRenderer& m) const {
+  Batch& batch = *batches_[static_cast<size_t>(m.batch_)];
+  const size_t slot = static_cast<size_t>(m.batchSlot_);
+  batch.shapes[slot] = std::move(batch.shapes.back());
+  batch.members[slot] = batch.members.back();
+  batch.centers[slot] = batch.centers.back();
+  batch.members[slot]->batchSlot_ = static_cast<int>(slot);
+  batch.shapes.pop_back();
+  batch.members.pop_back();
+  batch.centers.pop_back();
+  batch.boundsStale = true;
+  batch.revision = ++batchRevisions_;
+  m.batch_ = m.batchSlot_ = -1;
+}
+
 void RenderSystem::ListShapes() const {
   shapesListed_ = true;
   // A city has a lamp on every street corner: they too wait until someone draws the frame.
@@ -134,14 +190,55 @@ void RenderSystem::ListShapes() const {
     const Transform& t = l->transform();
     frame_.lights.push_back({l->type, t.position(), t.forward(), l->color, l->intensity, l->range, l->spotAngle});
   }
+  // What moved, changed parent or layer since the last listing leaves its batch and waits to
+  // keep still again.
+  for (Transform* t : rendererMoves_.TakeMoved()) {
+    bool drawn = false;
+    for (auto& c : t->gameObject().components())
+      if (auto* mesh = dynamic_cast<MeshRenderer*>(c.get()); mesh && mesh->slot_ >= 0) {
+        drawn = true;
+        mesh->stillSince_ = phases_;
+        if (mesh->batch_ >= 0) TakeFromBatch(*mesh);
+      }
+    if (!drawn) rendererMoves_.Unwatch(*t);
+  }
   frame_.shapes.reserve(renderers_.size());
-  for (Renderer* r : renderers_)
-    if (auto* mesh = dynamic_cast<MeshRenderer*>(r)) {
-      std::uint32_t seenBy = 0;
-      Seen(*r, &seenBy);
-      frame_.shapes.push_back({mesh->shape, mesh->shapeToWorldMatrix(), mesh->size, mesh->color, mesh->texture,
-                               r->gameObject().layer, seenBy});
+  for (Renderer* r : renderers_) {
+    auto* mesh = dynamic_cast<MeshRenderer*>(r);
+    if (!mesh) continue;
+    if (mesh->batch_ >= 0) {
+      // Its own settings are plain fields: a batched shape whose look changed leaves too.
+      const Batch& batch = *batches_[static_cast<size_t>(mesh->batch_)];
+      const ShapeDraw& was = batch.shapes[static_cast<size_t>(mesh->batchSlot_)];
+      if (was.shape == mesh->shape && was.size == mesh->size && was.color == mesh->color &&
+          was.texture == mesh->texture && batch.centers[static_cast<size_t>(mesh->batchSlot_)] == mesh->center)
+        continue;
+      TakeFromBatch(*mesh);
+      mesh->stillSince_ = phases_;
     }
+    if (Batchable(*mesh) && phases_ - mesh->stillSince_ >= kSettlePhases) {
+      AddToBatch(*mesh);
+      continue;
+    }
+    std::uint32_t seenBy = 0;
+    Seen(*r, &seenBy);
+    frame_.shapes.push_back({mesh->shape, mesh->shapeToWorldMatrix(), mesh->size, mesh->color, mesh->texture,
+                             r->gameObject().layer, seenBy});
+  }
+  for (auto& batch : batches_) {
+    if (batch->shapes.empty()) continue;
+    if (batch->boundsStale) {
+      Vector3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+      for (const MeshRenderer* m : batch->members) {
+        const Bounds b = m->bounds();
+        lo = glm::min(lo, b.min());
+        hi = glm::max(hi, b.max());
+      }
+      batch->bounds = Bounds::FromMinMax(lo, hi);
+      batch->boundsStale = false;
+    }
+    frame_.batches.push_back({batch->id, batch->revision, batch->bounds, batch->layer, &batch->shapes});
+  }
 }
 void RenderSystem::Add(MapPicture& m) { AddOnce(mapPictures_, m); }
 void RenderSystem::Remove(MapPicture& m) { RemoveKeepingOrder(mapPictures_, m); }
@@ -171,6 +268,7 @@ void RenderSystem::Render() {
   f.cameras.clear();
   f.lights.clear();
   f.shapes.clear();
+  f.batches.clear();
   f.particles.clear();
 
   ++phases_;

@@ -6,7 +6,9 @@
 // the frame is first read, so a headless run that draws nothing does not list them). Headless runs
 // do all of this too; they just draw nothing.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -46,6 +48,18 @@ struct ShapeDraw {
   std::uint32_t seenBy = 0;
 };
 
+// Shapes that keep still, gathered by place and layer, so that the window can keep each group
+// on the GPU and draw it with a call per run of one mesh and one picture: the city's boxes
+// and planes cost nothing to list once they have stood still a moment. Listed every frame;
+// its shapes change only when its revision moves on.
+struct ShapeBatch {
+  std::uint64_t id = 0;        // the same for the group's whole life
+  std::uint64_t revision = 0;  // moves on whenever its shapes change
+  Bounds bounds;               // the world box around its shapes
+  int layer = 0;
+  const std::vector<ShapeDraw>* shapes = nullptr;  // valid until the next render phase
+};
+
 struct LightDraw {
   LightType type = LightType::Point;
   Vector3 position{0};
@@ -68,7 +82,9 @@ struct RenderFrame {
   int screenHeight = 0;
   std::vector<CameraView> cameras;  // ascending depth: draw in this order
   std::vector<LightDraw> lights;    // listed with the shapes, when the frame is first read
-  std::vector<ShapeDraw> shapes;    // every enabled renderer on an active object
+  // Every enabled renderer on an active object: one by one, or in a batch of still shapes.
+  std::vector<ShapeDraw> shapes;
+  std::vector<ShapeBatch> batches;
   std::vector<ParticleDraw> particles;
 };
 
@@ -150,6 +166,19 @@ class RenderSystem : public EngineSystem {
   // Whether a view of the last render phase sees it; bit i of seenBy: views_[i] does.
   bool Seen(const Renderer& r, std::uint32_t* seenBy = nullptr) const;
   void ListShapes() const;
+  // Still opaque boxes and planes go into the batch of their place and layer.
+  struct Batch {
+    std::uint64_t id = 0, revision = 0;
+    int layer = 0;
+    std::vector<ShapeDraw> shapes;
+    std::vector<MeshRenderer*> members;  // members[i] drew shapes[i]
+    std::vector<Vector3> centers;        // the shape centre each was batched with
+    Bounds bounds;
+    bool boundsStale = false;
+  };
+  static bool Batchable(const MeshRenderer& m);
+  void AddToBatch(MeshRenderer& m) const;
+  void TakeFromBatch(MeshRenderer& m) const;
 
   int screenWidth_ = 1280;
   int screenHeight_ = 720;
@@ -167,6 +196,11 @@ class RenderSystem : public EngineSystem {
   std::uint64_t phases_ = 0;
   mutable RenderFrame frame_;
   mutable bool shapesListed_ = true;
+  // The objects of the renderers: a move, a new parent or layer takes a shape out of its batch.
+  mutable TransformWatch rendererMoves_;
+  mutable std::vector<std::unique_ptr<Batch>> batches_;
+  mutable std::map<std::tuple<int, int, int>, int> batchAt_;  // cell x, cell z, layer: index
+  mutable std::uint64_t batchRevisions_ = 0;
 };
 
 // The screen as game code reads it.

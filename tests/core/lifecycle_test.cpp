@@ -252,6 +252,27 @@ TEST(GetComponent, FindsTheFirstComponentOfTheClassOrDerivedFromItEveryTime) {
   }
 }
 
+TEST(GetComponent, ObjectsWithFollowsComponentsAddedAndDestroyed) {
+  Engine engine;
+  GameObject* a = engine.CreateObject("A");
+  GameObject* b = engine.CreateObject("B");
+  GameObject* c = engine.CreateObject("C");
+  b->AddComponent<Quiet>();
+  c->AddComponent<LoudRecorder>();
+  using Objects = std::vector<GameObject*>;
+  EXPECT_EQ(engine.ObjectsWith<Recorder>(), Objects{c});
+  EXPECT_EQ((engine.ObjectsWith<Recorder, Quiet>()), (Objects{b, c}));
+  // Inactive objects count; a new component and a destroyed one are seen at once.
+  c->SetActive(false);
+  Recorder* late = a->AddComponent<Recorder>();
+  EXPECT_EQ(engine.ObjectsWith<Recorder>(), (Objects{a, c}));
+  engine.Destroy(late);
+  engine.Destroy(b);
+  engine.RunFrames(1);
+  EXPECT_EQ(engine.ObjectsWith<Recorder>(), Objects{c});
+  EXPECT_EQ((engine.ObjectsWith<Recorder, Quiet>()), Objects{c});
+}
+
 TEST(Frame, QuietComponentsAreNotVisited) {
   Engine engine;
   GameObject* go = engine.CreateObject("A");

@@ -319,3 +319,91 @@ TEST(RenderScene, BadValuesNameTheFieldAndLeaveNothing) {
 
 }  // namespace
 }  // namespace cc
+
+namespace cc {
+namespace {
+
+// Where each renderer's shape is listed: "batch N" (its batch's place among the frame's
+// batches), "alone", or "-" when the frame does not list it.
+std::string ListedAs(const RenderFrame& f, const MeshRenderer& r) {
+  const Matrix4 world = r.shapeToWorldMatrix();
+  for (const ShapeDraw& s : f.shapes)
+    if (s.world == world && s.color == r.color) return "alone";
+  for (size_t i = 0; i < f.batches.size(); ++i)
+    for (const ShapeDraw& s : *f.batches[i].shapes)
+      if (s.world == world && s.color == r.color) return "batch " + std::to_string(i);
+  return "-";
+}
+
+TEST(RenderBatches, StillBoxesAreBatchedByPlaceAndLeaveTheirBatchWhenTheyChange) {
+  Engine engine;
+  MakeCamera(engine, {0, 0, -10});
+  MeshRenderer* wall = MakeBox(engine, {0, 0, 5});
+  MeshRenderer* door = MakeBox(engine, {2, 0, 5});
+  MeshRenderer* far = MakeBox(engine, {400, 0, 5});
+  MeshRenderer* ball = MakeBox(engine, {4, 0, 5});
+  ball->shape = MeshShape::Sphere;
+  MeshRenderer* glass = MakeBox(engine, {6, 0, 5});
+  glass->color = {1, 1, 1, 0.5f};
+  MeshRenderer* cart = MakeBox(engine, {8, 0, 5});
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      cart->transform().Translate({0.01f, 0, 0});
+      engine.RunFrames(1);
+    }
+    return &engine.System<RenderSystem>().Frame();
+  };
+  // Until they have kept still a while, and for good when round, see-through or moving,
+  // shapes are listed one by one.
+  const RenderFrame* f = frames(1);
+  for (MeshRenderer* r : {wall, door, far, ball, glass, cart}) EXPECT_EQ(ListedAs(*f, *r), "alone");
+  f = frames(40);
+  EXPECT_EQ(f->batches.size(), 2u) << "one batch for each place";
+  EXPECT_EQ(ListedAs(*f, *wall), ListedAs(*f, *door));
+  EXPECT_NE(ListedAs(*f, *wall), ListedAs(*f, *far));
+  EXPECT_EQ(ListedAs(*f, *far).rfind("batch", 0), 0u);
+  for (MeshRenderer* r : {ball, glass, cart}) EXPECT_EQ(ListedAs(*f, *r), "alone");
+  const Bounds around = f->batches[0].bounds;
+  EXPECT_TRUE(around.Contains({0, 0, 5}) && around.Contains({2.4f, 0.4f, 5.4f}));
+
+  // Each kind of change takes the shape out of its batch (whose revision moves on, so the
+  // window makes its copy again) and lists it as it is now; kept still again, it goes back.
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"moved", [&] { door->transform().SetPosition({2, 1, 5}); }},
+      {"recoloured", [&] { door->color = Color::Red(); }},
+      {"resized", [&] { door->size = Vector3(2); }},
+      {"moved off centre", [&] { door->center = {0, 1, 0}; }},
+      {"a new layer", [&] { door->gameObject().layer = 4; }},
+      {"its parent moved", [&] {
+         door->transform().SetParent(&wall->transform());
+         frames(40);
+         wall->transform().Translate({0, 0, 1});
+       }},
+  };
+  for (const Change& c : changes) {
+    f = frames(1);
+    const std::string was = ListedAs(*f, *door);
+    ASSERT_EQ(was.rfind("batch", 0), 0u) << c.what;
+    const ShapeBatch before = f->batches[std::stoul(was.substr(6))];
+    c.make();
+    f = frames(1);
+    EXPECT_EQ(ListedAs(*f, *door), "alone") << c.what;
+    for (const ShapeBatch& b : f->batches)
+      if (b.id == before.id) EXPECT_NE(b.revision, before.revision) << c.what;
+    f = frames(40);
+    EXPECT_EQ(ListedAs(*f, *door).rfind("batch", 0), 0u) << c.what;
+  }
+  // Switched off, it is listed nowhere; its batch goes with its last shape.
+  const size_t batches = f->batches.size();
+  far->SetEnabled(false);
+  f = frames(1);
+  EXPECT_EQ(ListedAs(*f, *far), "-");
+  EXPECT_EQ(f->batches.size(), batches - 1);
+}
+
+}  // namespace
+}  // namespace cc

@@ -22,6 +22,7 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/render_system.h"
 #include "engine/render/texture.h"
 #include "engine/runtime/desktop_window.h"
 #include "engine/runtime/runner.h"
@@ -122,6 +123,31 @@ TEST_F(WindowTest, BoxesShowTheirColoursWhereTheCameraSeesThem) {
     EXPECT_NEAR(bg.g, 26, 1);
     EXPECT_NEAR(bg.b, 102, 1);
   }
+}
+
+TEST_F(WindowTest, StillShapesDrawTheSameOnceBatchedAndShowTheirChangesAtOnce) {
+  Camera* camera = AddCamera({0, 1, -10}, {0.1f, 0.1f, 0.4f, 1});
+  camera->skybox = true;  // sky, sun shadows and haze, as the city's cameras have them
+  AddSun(1);
+  GameObject* red = AddBox({-2, 0, 0}, {0.9f, 0.1f, 0.1f, 1});
+  AddBox({2, 0, 1}, {0.1f, 0.9f, 0.1f, 1});
+  AddBox({0, -1, 0}, {0.5f, 0.5f, 0.5f, 1}, 1.0f, MeshShape::Plane)->GetComponent<MeshRenderer>()->size = {20, 0, 20};
+  auto picture = std::make_shared<Texture>();
+  picture->width = picture->height = 2;
+  picture->pixels = {255, 255, 255, 255, 40, 40, 40, 255, 40, 40, 40, 255, 255, 255, 255, 255};
+  AddBox({0, 2, 2}, {1, 1, 1, 1})->GetComponent<MeshRenderer>()->texture = picture;
+  AddBox({0, 0, 0}, {0.2f, 0.2f, 0.9f, 0.5f}, 0.8f);  // see-through: never batched
+  Render();
+  ASSERT_TRUE(engine.System<RenderSystem>().Frame().batches.empty());
+  const std::vector<std::uint8_t> alone = pixels;
+  for (int i = 0; i < 40; ++i) Render();
+  ASSERT_FALSE(engine.System<RenderSystem>().Frame().batches.empty());
+  EXPECT_TRUE(pixels == alone) << "the same picture from the batches as one by one";
+  red->GetComponent<MeshRenderer>()->color = {0.1f, 0.9f, 0.9f, 1};
+  Render();
+  const Pixel now = At(*camera, {-2, 0, -0.2f});
+  EXPECT_LT(now.r, 80);
+  EXPECT_GT(now.g, 150);
 }
 
 TEST_F(WindowTest, LightsAndFogShadeTheShapes) {
