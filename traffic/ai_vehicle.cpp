@@ -8,6 +8,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
 #include "traffic/ai_contoller.h"
 #include "traffic/ways_control.h"
 
@@ -67,6 +68,7 @@ std::array<AIVehicle::Probe, 6> AIVehicle::Probes() const {
 }
 
 void AIVehicle::Start() {
+  body_ = GetComponent<Rigidbody>();
   if (AIContoller* manager = AIContoller::manager.Get()) player = manager->player;
   currentFwdSpeed = forwardSpeed;
   AIActive = vehicleStatus == VehicleStatus::AI;
@@ -90,11 +92,12 @@ bool AIVehicle::CastProbe(const Probe& probe, RaycastHit& hit) const {
   const Vector3 direction = rotation * Vector3(probe.a * rayCastAngle, 0, probe.b * rayCastLentgh);
   const float reach = std::fabs(probe.b * rayCastLentgh);
   const int mask = static_cast<int>(layerMask.value);
-  // Triggers (door-handle volumes, mission zones, the nodes themselves) are no obstacles.
-  if (!Physics::Raycast(origin, direction, hit, reach, mask, QueryTriggerInteraction::Ignore)) return false;
+  // Triggers (door-handle volumes, mission zones, the nodes themselves) are no obstacles, and
+  // the probes look past this vehicle's own body (the back probe always runs into it).
+  if (!Physics::Raycast(origin, direction, hit, reach, mask, QueryTriggerInteraction::Ignore, body_.Get())) return false;
   if (!hit.transform->IsChildOf(transform())) return true;
-  // The probe started in or crossed this vehicle's own body (the back probe always does):
-  // what counts is the first thing beyond it.
+  // A part of this vehicle with no share in its body (or a vehicle without one): what counts
+  // is the first thing beyond every part of it.
   for (const RaycastHit& h : Physics::RaycastAll(origin, direction, reach, mask, QueryTriggerInteraction::Ignore)) {
     if (h.transform->IsChildOf(transform())) continue;
     hit = h;

@@ -24,6 +24,7 @@
 namespace cc {
 
 class AudioSource;
+class Rigidbody;
 struct RaycastHit;
 
 // Who drives a vehicle.
@@ -104,6 +105,8 @@ class AIVehicle : public Behaviour {
   void Block(float lo, float hi);
   bool CastProbe(const Probe& probe, RaycastHit& hit) const;
   void Remember(Transform* node);
+
+  Ref<Rigidbody> body_;  // this vehicle's own body, which the probes look past
 
   // What currentNode carries, looked up once each time it changes.
   Ref<Transform> seenNode_;

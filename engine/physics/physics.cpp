@@ -45,6 +45,14 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float 
   return found && Translate(s, *found, hit);
 }
 
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
+                      QueryTriggerInteraction q, const Rigidbody* ignore) {
+  PhysicsSystem& s = System();
+  auto found = s.world().Raycast(origin, direction, maxDistance, static_cast<std::uint32_t>(layerMask), HitsTriggers(s, q),
+                                 ignore ? ignore->body_ : BodyId{});
+  return found && Translate(s, *found, hit);
+}
+
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask, QueryTriggerInteraction q) {
   return Raycast(ray.origin, ray.direction, hit, maxDistance, layerMask, q);
 }

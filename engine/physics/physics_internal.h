@@ -179,6 +179,7 @@ struct WorldImpl {
   glm::vec3 gravity{0.0f, -9.81f, 0.0f};
   float dampingStep = 0.02f;  // the step the Bullet damping factors were worked out for
   mutable bool aabbsStale = false;
+  mutable int restingLeaves = -1;  // size of the broadphase's resting tree when last balanced for queries
   std::uint64_t rebuilds = 0;  // of bodies built before
 
   std::unordered_map<std::uint64_t, PairRec> pairs;  // touching after the last step

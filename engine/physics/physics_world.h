@@ -118,10 +118,11 @@ class PhysicsWorld {
   // ---- queries ----
   // maxDistance may be infinite (capped at kUnlimitedRayLength). A ray or sphere that
   // starts inside a box, sphere or capsule does not hit it; meshes are two-sided surfaces.
+  // A ray may look past one body's colliders (`ignore`).
   std::optional<RayHit> Raycast(glm::vec3 origin, glm::vec3 direction,
                                     float maxDistance = std::numeric_limits<float>::infinity(),
                                     std::uint32_t layerMask = kDefaultRaycastLayers,
-                                    bool hitTriggers = true) const;
+                                    bool hitTriggers = true, BodyId ignore = {}) const;
   // Every collider along the ray, nearest first.
   std::vector<RayHit> RaycastAll(glm::vec3 origin, glm::vec3 direction,
                                      float maxDistance = std::numeric_limits<float>::infinity(),

@@ -124,7 +124,10 @@ void RayCollector::TestPrimitive(const ColliderRec& c, const btCollisionObject& 
 
 void RayCollector::Accept(const ColliderRec& c, const btCollisionObject& o, btScalar fraction,
                           const btVector3& n) const {
-  if (!all && fraction >= m_closestHitFraction) return;
+  // Of two hits at the same distance the older collider wins, whatever order they came in.
+  if (!all && (fraction > m_closestHitFraction ||
+               (fraction == m_closestHitFraction && (hits.empty() || c.serial > hitColliders.front()->serial))))
+    return;
   RayHit hit = MakeHit(&c, ToGlm(from.lerp(to, fraction)), ToGlm(n), fraction * length);
   if (all) {
     hits.push_back(hit);
@@ -144,6 +147,60 @@ btScalar RayCollector::addSingleResult(btCollisionWorld::LocalRayResult& r, bool
                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
   Accept(*c, *r.m_collisionObject, r.m_hitFraction, n);
   return m_closestHitFraction;
+}
+
+namespace {
+
+// Bullet moves what has come to rest into a tree of its own one object at a time, and a
+// city's statics arrive in street order: the tree grows tens of levels deep and every ray
+// walks down them. Rebuilt from the top it is about as deep as the log of its size.
+void BalanceRestingTree(const WorldImpl& world) {
+  btDbvt& resting = const_cast<btDbvtBroadphase&>(world.broadphase).m_sets[1];
+  if (resting.m_leaves == world.restingLeaves) return;
+  world.restingLeaves = resting.m_leaves;
+  if (!resting.m_root) return;
+  const int balanced = static_cast<int>(std::ceil(std::log2(static_cast<double>(resting.m_leaves) + 1)));
+  if (btDbvt::maxdepth(resting.m_root) > 2 * balanced + 4) resting.optimizeTopDown();
+}
+
+}  // namespace
+
+void CastRay(const WorldImpl& world, RayCollector& cb) {
+  BalanceRestingTree(world);
+  const btVector3 along = cb.to - cb.from;
+  const btScalar length = along.length();
+  if (!(length > 0.0f)) return;
+  const btVector3 dir = along / length;
+  const btVector3 inverse(dir.x() == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.x(), dir.y() == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.y(),
+                          dir.z() == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.z());
+  unsigned int signs[3] = {inverse.x() < 0.0f, inverse.y() < 0.0f, inverse.z() < 0.0f};
+  const btTransform fromPose(btMatrix3x3::getIdentity(), cb.from), toPose(btMatrix3x3::getIdentity(), cb.to);
+  // Queries run on the main thread and never inside one another.
+  static std::vector<const btDbvtNode*> stack;
+  for (const btDbvt& tree : world.broadphase.m_sets) {
+    if (!tree.m_root) continue;
+    stack.clear();
+    stack.push_back(tree.m_root);
+    while (!stack.empty()) {
+      if (!cb.all && cb.m_closestHitFraction <= 0.0f) return;
+      const btDbvtNode* node = stack.back();
+      stack.pop_back();
+      const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+      btScalar entry = 0.0f;
+      const btScalar reach = cb.all ? length : cb.m_closestHitFraction * length;
+      if (!btRayAabb2(cb.from, inverse, signs, bounds, entry, 0.0f, reach)) continue;
+      if (node->isinternal()) {
+        stack.push_back(node->childs[0]);
+        stack.push_back(node->childs[1]);
+        continue;
+      }
+      auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
+      auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      // Boxes, spheres and capsules are answered inside needsCollision; meshes go on to Bullet.
+      if (cb.needsCollision(proxy))
+        btCollisionWorld::rayTestSingle(fromPose, toPose, object, object->getCollisionShape(), object->getWorldTransform(), cb);
+    }
+  }
 }
 
 bool SweepCollector::needsCollision(btBroadphaseProxy* proxy) const {
@@ -184,7 +241,7 @@ bool WheelRay(const WorldImpl& world, const BodyRec& own, int layer, const btVec
   cb.from = from;
   cb.to = to;
   cb.length = (to - from).length();
-  world.world->rayTest(from, to, cb);
+  CastRay(world, cb);
   if (cb.hits.empty()) return false;
   hit = cb.hits.front();
   fraction = cb.m_closestHitFraction;

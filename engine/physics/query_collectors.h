@@ -49,6 +49,12 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override;
 };
 
+// Casts the collector's ray through both trees of the world's broadphase (the moving and
+// the resting objects). Bullet's own walk allocates its node stack on every ray and looks
+// at every box along the whole ray; this one keeps its stack, and once a closest-hit ray
+// has a hit it skips what lies beyond it.
+void CastRay(const WorldImpl& world, RayCollector& cb);
+
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
   QueryFilter filter;
   float length = 0.0f;

@@ -67,6 +67,7 @@ class Rigidbody : public Component {
 
  private:
   friend class PhysicsSystem;
+  friend class Physics;  // queries that look past a body
   BodyId body_;
   std::uint64_t writtenVersion_ = ~0ull;  // the transform's version after the system last wrote it
   Vector3 previousPosition_{0.0f}, currentPosition_{0.0f};  // the last two steps, for interpolation

@@ -28,15 +28,15 @@ bool PrepareRay(glm::vec3 origin, glm::vec3& direction, float& maxDistance) {
 }  // namespace
 
 std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                                std::uint32_t layerMask, bool hitTriggers) const {
+                                                std::uint32_t layerMask, bool hitTriggers, BodyId ignore) const {
   if (!PrepareRay(origin, direction, maxDistance)) return std::nullopt;
   impl_->RefreshAabbs();
   detail::RayCollector cb;
-  cb.filter = {impl_.get(), layerMask, hitTriggers};
+  cb.filter = {impl_.get(), layerMask, hitTriggers, impl_->bodies.Find(ignore)};
   cb.from = ToBt(origin);
   cb.to = ToBt(origin + direction * maxDistance);
   cb.length = maxDistance;
-  impl_->world->rayTest(cb.from, cb.to, cb);
+  detail::CastRay(*impl_, cb);
   if (cb.hits.empty()) return std::nullopt;
   return cb.hits.front();
 }
@@ -51,7 +51,7 @@ std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 directi
   cb.from = ToBt(origin);
   cb.to = ToBt(origin + direction * maxDistance);
   cb.length = maxDistance;
-  impl_->world->rayTest(cb.from, cb.to, cb);
+  detail::CastRay(*impl_, cb);
   std::vector<std::pair<const ColliderRec*, RayHit>> sorted;
   for (std::size_t i = 0; i < cb.hits.size(); ++i) sorted.emplace_back(cb.hitColliders[i], cb.hits[i]);
   std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {

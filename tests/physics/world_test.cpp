@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "engine/physics/physics_world.h"
@@ -298,6 +299,76 @@ TEST(PhysicsQueries, RayStartingInsideAColliderDoesNotHitIt) {
   auto hit = w.Raycast({0, 0, 0}, {1, 0, 0});
   ASSERT_TRUE(hit.has_value());
   EXPECT_EQ(hit->user, 2u);
+}
+
+TEST(PhysicsQueries, RayLooksPastTheBodyItIsToldToIgnore) {
+  PhysicsWorld w;
+  BodyDesc d;
+  d.position = {0, 0, 0};
+  d.useGravity = false;
+  BodyId car = w.CreateBody(d);
+  Box(w, car, {2, 1, 1}, 1);                         // the body the ray starts against
+  Box(w, car, {0.5f, 0.5f, 0.5f}, 2, 0, false, {-2, 0, 0});  // a second collider of it, behind
+  BodyId wall = Static(w, {-5, 0, 0});
+  Box(w, wall, glm::vec3(1.0f), 3);
+  auto own = w.Raycast({1.5f, 0, 0}, {-1, 0, 0}, 10.0f);
+  ASSERT_TRUE(own.has_value());
+  EXPECT_EQ(own->user, 1u);
+  auto past = w.Raycast({1.5f, 0, 0}, {-1, 0, 0}, 10.0f, kDefaultRaycastLayers, true, car);
+  ASSERT_TRUE(past.has_value());
+  EXPECT_EQ(past->user, 3u);
+  EXPECT_NEAR(past->distance, 6.0f, 1e-3f);
+  EXPECT_FALSE(w.Raycast({1.5f, 0, 0}, {-1, 0, 0}, 5.0f, kDefaultRaycastLayers, true, car).has_value());
+}
+
+// Many static and moving colliders, a long street of them in a row as a city loads them:
+// whatever order the world's trees keep them in, the closest hit of a ray is the first of
+// all its hits, and of two at the same distance the older collider.
+TEST(PhysicsQueries, ClosestHitIsTheFirstOfAllHitsAmongManyColliders) {
+  PhysicsWorld w;
+  std::uintptr_t user = 1;
+  for (int i = 0; i < 400; ++i) {
+    BodyId b = Static(w, {static_cast<float>(i % 40) * 3.0f, 0, static_cast<float>(i / 40) * 3.0f});
+    if (i % 3 == 0)
+      Sphere(w, b, 0.6f, user++);
+    else
+      Box(w, b, glm::vec3(0.8f + 0.1f * static_cast<float>(i % 4)), user++);
+  }
+  for (int i = 0; i < 60; ++i) {
+    BodyId b = Dynamic(w, {static_cast<float>(i) * 2.0f, 1.5f, 15.0f});
+    Box(w, b, glm::vec3(1.0f), user++);
+  }
+  MakeGround(w);
+  Simulate(w, 0.5f);
+  int hits = 0;
+  for (int k = 0; k < 300; ++k) {
+    const float t = static_cast<float>(k);
+    const glm::vec3 from{std::fmod(t * 7.3f, 120.0f), 0.2f + std::fmod(t * 0.37f, 2.0f), std::fmod(t * 3.1f, 30.0f)};
+    const glm::vec3 dir{std::cos(t), std::sin(t * 0.7f) * 0.3f, std::sin(t)};
+    const float reach = 2.0f + std::fmod(t, 25.0f);
+    auto first = w.Raycast(from, dir, reach, kAllLayers);
+    auto all = w.RaycastAll(from, dir, reach, kAllLayers);
+    ASSERT_EQ(first.has_value(), !all.empty()) << "ray " << k;
+    if (!first) continue;
+    ++hits;
+    EXPECT_EQ(first->user, all.front().user) << "ray " << k;
+    EXPECT_FLOAT_EQ(first->distance, all.front().distance) << "ray " << k;
+  }
+  EXPECT_GT(hits, 100);
+
+  // Two boxes overlapping in height with their near faces level: where a ray meets both
+  // faces at once it takes the older box.
+  BodyId older = Static(w, {0, 10, 5});
+  Box(w, older, glm::vec3(1.0f), 900, 0, false, {0, 0.3f, 0});
+  BodyId newer = Static(w, {0, 10, 5});
+  Box(w, newer, glm::vec3(1.0f), 901, 0, false, {0, -0.3f, 0});
+  const std::pair<float, std::uintptr_t> heights[] = {{10.0f, 900}, {10.5f, 900}, {9.5f, 901}};
+  for (auto [y, expected] : heights) {
+    auto hit = w.Raycast({0, y, 0}, {0, 0, 1}, 20.0f, kAllLayers);
+    ASSERT_TRUE(hit.has_value()) << y;
+    EXPECT_EQ(hit->user, expected) << y;
+    EXPECT_NEAR(hit->distance, 4.5f, 1e-3f) << y;
+  }
 }
 
 TEST(PhysicsQueries, SphereCastAndOverlapFindWhatARayMisses) {
