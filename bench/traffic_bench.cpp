@@ -6,6 +6,20 @@
 // vehicle with the same chassis and wheels plus six ray tests per car and step, on the same
 // ground and buildings. Read ms per step from the time and s_per_car_step for the peer
 // comparison.
+//
+// Figures (RelWithDebInfo, one core, on a shared 15-core machine with 15 to 55 other jobs
+// running, so ±25% from run to run; medians of three):
+//   N/M        8/8    100/100  500/1000  500/0   0/1000   peer 8 / 100 / 500
+//   ms/step    0.22   5.4      44        15      20       0.07 / 0.99 / 6.5
+// 500 cars cost about 31 µs a car-step against the peer's 13 µs (2.4×), and 500 cars with
+// 1,000 pedestrians about 44 ms a step against the aim of 12. The probes are some 15% of
+// the step: each ray walks about 70 boxes of the broadphase's trees for one or two
+// colliders, now 1.47 µs a ray (1.65 µs before the rays kept their walk's stack, stopped at
+// their closest hit and the resting tree was kept balanced, and before the back probe looked
+// past its own car instead of listing every hit). Most of the rest is the physics step
+// itself: Bullet recomputes the bounds of every object, static ones included, each step
+// (about 14%), then the scene's bodies are synced (17%) and the pedestrians' crowd is
+// updated (10%).
 
 #include <benchmark/benchmark.h>
 
