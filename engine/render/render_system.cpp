@@ -90,7 +90,7 @@ void RenderSystem::Remove(Light& l) { RemoveKeepingOrder(lights_, l); }
 void RenderSystem::Add(Renderer& r) {
   if (r.slot_ < 0) r.enabledAtPhase_ = r.stillSince_ = phases_;
   AddSlotted(renderers_, r);
-  rendererMoves_.Watch(r.transform());
+  if (watchingMoves_) rendererMoves_.Watch(r.transform());
 }
 void RenderSystem::Remove(Renderer& r) {
   if (auto* mesh = dynamic_cast<MeshRenderer*>(&r); mesh && mesh->batch_ >= 0) TakeFromBatch(*mesh);
@@ -191,7 +191,12 @@ void RenderSystem::ListShapes() const {
     frame_.lights.push_back({l->type, t.position(), t.forward(), l->color, l->intensity, l->range, l->spotAngle});
   }
   // What moved, changed parent or layer since the last listing leaves its batch and waits to
-  // keep still again.
+  // keep still again. Moves are watched from the first listing on: a headless run, which
+  // never lists, pays nothing for them.
+  if (!watchingMoves_) {
+    watchingMoves_ = true;
+    for (Renderer* r : renderers_) rendererMoves_.Watch(r->transform());
+  }
   for (Transform* t : rendererMoves_.TakeMoved()) {
     bool drawn = false;
     for (auto& c : t->gameObject().components())

@@ -198,6 +198,7 @@ class RenderSystem : public EngineSystem {
   mutable bool shapesListed_ = true;
   // The objects of the renderers: a move, a new parent or layer takes a shape out of its batch.
   mutable TransformWatch rendererMoves_;
+  mutable bool watchingMoves_ = false;
   mutable std::vector<std::unique_ptr<Batch>> batches_;
   mutable std::map<std::tuple<int, int, int>, int> batchAt_;  // cell x, cell z, layer: index
   mutable std::uint64_t batchRevisions_ = 0;
