@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Chapters, ChapterBot,
                                                    {"CurrentLevel=3", "LevelsDone=3", "CashReward=1900"}, "125", 4, 4, 2800, 0},
                                            Chapter{"Chapter6", "chapter6.jsonl",
                                                    {"CurrentLevel=5", "LevelsDone=5", "CashReward=3800"}, "106", 6, 6, 4900, 0},
+                                           Chapter{"Chapter7", "chapter7.jsonl",
+                                                   {"CurrentLevel=6", "LevelsDone=6", "CashReward=4900"}, "104", 7, 7, 6200, 0},
                                            Chapter{"Chapter8", "chapter8.jsonl", {"CurrentLevel=7", "LevelsDone=7"}, "92", 8, 8,
                                                    1500, 0},
                                            // The last chapter ends the career: the progress stays
