@@ -589,7 +589,13 @@ bool Engine::LoadSceneNow(const SceneEntry& scene, std::string& error) {
   UnloadScene();
   activeScene_ = scene;
   time_.timeSinceLevelLoad = 0;
-  if (options_.seedEveryScene) Random::InitState(options_.seed);
+  if (options_.startScenesAlike) {
+    Random::InitState(options_.seed);
+    time_.fixedTime = time_.time;  // the scene's first physics step 0.02 s after its load
+    // The game's clock reads from 0 again: a float of some hundred seconds rounds a
+    // cooldown's "now > last + rate" otherwise than one of a few seconds does.
+    time_.clockStart = time_.time;
+  }
   try {
     SceneFile::Load(*this, scene.file);
   } catch (const ContentError& e) {
@@ -642,10 +648,16 @@ std::filesystem::path Application::persistentDataPath() { return Engine::Current
 
 // ---- Time ----
 
-float Time::time() { return static_cast<float>(Engine::Current().time().inFixedStep ? Engine::Current().time().fixedTime : Engine::Current().time().time); }
+float Time::time() {
+  const TimeState& t = Engine::Current().time();
+  return static_cast<float>((t.inFixedStep ? t.fixedTime : t.time) - t.clockStart);
+}
 float Time::deltaTime() { return Engine::Current().time().deltaTime; }
 float Time::fixedDeltaTime() { return Engine::Current().time().fixedDeltaTime; }
-float Time::fixedTime() { return static_cast<float>(Engine::Current().time().fixedTime); }
+float Time::fixedTime() {
+  const TimeState& t = Engine::Current().time();
+  return static_cast<float>(t.fixedTime - t.clockStart);
+}
 float Time::unscaledTime() { return static_cast<float>(Engine::Current().time().unscaledTime); }
 float Time::unscaledDeltaTime() { return Engine::Current().time().unscaledDeltaTime; }
 float Time::realtimeSinceStartup() { return static_cast<float>(Engine::Current().time().unscaledTime); }

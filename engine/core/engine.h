@@ -63,10 +63,11 @@ struct EngineOptions {
   std::filesystem::path assetsDir;  // empty: Assets::Root() as it is
   std::filesystem::path scriptFile; // an input script driving the run (read by the input system)
   uint64_t seed = 0;
-  // Every scene load starts the random source from `seed` again, so that a scene played
-  // with a given seed starts alike whatever came before it in the run (the runner sets it
-  // with --seed).
-  bool seedEveryScene = false;
+  // Every scene load starts the random source from `seed` again, counts the physics steps
+  // from the load and sets the game's clock (Time::time) to 0, as at the start of a run, so
+  // that a scene played with a given seed plays alike whatever came before it in the run
+  // (the runner sets it with --seed). The engine's own waits are not moved.
+  bool startScenesAlike = false;
   bool headless = true;
 };
 

@@ -9,6 +9,7 @@ struct TimeState {
   double unscaledTime = 0;         // real time since the engine started
   double fixedTime = 0;            // game time of the last physics step
   double timeSinceLevelLoad = 0;
+  double clockStart = 0;           // what Time::time() counts from: 0, or the scene's load (see EngineOptions)
   float deltaTime = 0;             // game seconds of this frame (fixed step inside FixedUpdate)
   float unscaledDeltaTime = 0;
   float fixedDeltaTime = 0.02f;

@@ -146,7 +146,7 @@ EngineOptions EngineOptionsFor(const RunOptions& options, const std::filesystem:
   eo.assetsDir = assetsDir;
   eo.scriptFile = options.script;
   eo.seed = options.seed;
-  eo.seedEveryScene = options.seeded;
+  eo.startScenesAlike = options.seeded;
   eo.headless = headless;
   return eo;
 }

@@ -534,22 +534,32 @@ TEST_F(Scenes, CopiesOfObjectsPointAtTheirOwnParts) {
   EXPECT_EQ(cw->target.Get(), outside) << "outside references stay";
 }
 
-TEST_F(Scenes, ASeededRunStartsEverySceneFromTheSeed) {
-  for (bool everyScene : {true, false}) {
+TEST_F(Scenes, ASeededRunStartsEverySceneLikeTheFirst) {
+  for (bool alike : {true, false}) {
     EngineOptions o;
     o.assetsDir = dir.path();
     o.seed = 5;
-    o.seedEveryScene = everyScene;
+    o.startScenesAlike = alike;
     engine.reset();  // one engine at a time: the next one must not remember this one as current
     engine = std::make_unique<Engine>(o);
     std::string error;
     ASSERT_TRUE(engine->ReadBuildList("build.json", error)) << error;
     ASSERT_TRUE(engine->LoadSceneNow(*engine->FindScene("First"), error)) << error;
     const int first[] = {Random::Range(0, 1 << 30), Random::Range(0, 1 << 30)};
+    engine->RunFrames(4);  // the physics steps of 0.02 s are off the frames of 1/60 s now
     SceneManager::LoadScene("Second");
     engine->RunFrames(1);
     const int second[] = {Random::Range(0, 1 << 30), Random::Range(0, 1 << 30)};
-    EXPECT_EQ(first[0] == second[0] && first[1] == second[1], everyScene) << "seedEveryScene " << everyScene;
+    EXPECT_EQ(first[0] == second[0] && first[1] == second[1], alike) << "startScenesAlike " << alike;
+    // The loaded scene's steps fall where a run's first scene has them: none in its first
+    // frame, one in its second.
+    const double loaded = engine->time().time;
+    EXPECT_EQ(engine->time().fixedTime == loaded, alike) << "startScenesAlike " << alike;
+    EXPECT_FLOAT_EQ(Time::time(), alike ? 0.0f : static_cast<float>(loaded)) << "the game's clock from the load";
+    engine->RunFrames(1);
+    EXPECT_EQ(engine->time().fixedTime == loaded, alike);
+    engine->RunFrames(1);
+    if (alike) EXPECT_NEAR(engine->time().fixedTime - loaded, 0.02, 1e-6);
   }
 }
 
