@@ -34,6 +34,10 @@ TEST(RunReport, AHeadlessRunOfTheCityReportsWhereItEnded) {
   EXPECT_EQ(report["director"]["gameOver"], false);
   EXPECT_EQ(report["player"]["health"], 100);
   EXPECT_EQ(report["player"]["position"].size(), 3u);
+  // The character stands where it was placed, facing up the plaza.
+  EXPECT_NEAR(report["player"]["speed"].get<double>(), 0, 0.05);
+  const double heading = report["player"]["heading"].get<double>();
+  EXPECT_TRUE(heading < 1 || heading > 359) << heading;
 }
 
 TEST(RunReport, AReportThatCannotBeWrittenEndsTheRunWithExitTwo) {
