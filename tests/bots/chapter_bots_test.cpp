@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Chapters, ChapterBot,
                                                    {"CurrentLevel=6", "LevelsDone=6", "CashReward=4900"}, "104", 7, 7, 6200, 0},
                                            Chapter{"Chapter8", "chapter8.jsonl", {"CurrentLevel=7", "LevelsDone=7"}, "92", 8, 8,
                                                    1500, 0},
+                                           Chapter{"Chapter9", "chapter9.jsonl", {"CurrentLevel=8", "LevelsDone=8"}, "112", 9, 9,
+                                                   1700, 0},
                                            // The last chapter ends the career: the progress stays
                                            // where it is and the reset dialog is offered.
                                            Chapter{"Chapter10", "chapter10.jsonl", {"CurrentLevel=9", "LevelsDone=9"}, "92", 9,
