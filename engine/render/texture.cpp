@@ -40,25 +40,38 @@ constexpr int kMaxSide = 8192;
 // Files larger than this are not read at all.
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 
-std::shared_ptr<Texture> Filled(const std::string& name, int side, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                                bool disc) {
+// FNV-1a of a generated picture's name: the seed of the colours picked for it.
+std::uint32_t NameHash(const std::string& name) {
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char ch : name) hash = (hash ^ ch) * 16777619u;
+  return hash;
+}
+
+// A picture made in code, w × h: `paint(x, y, px)` writes each pixel's four bytes (RGBA).
+template <class Paint>
+std::shared_ptr<Texture> Painted(const std::string& name, int w, int h, Paint paint) {
   auto t = std::make_shared<Texture>();
   t->path = name;
-  t->width = t->height = side;
-  t->pixels.resize(static_cast<size_t>(side) * side * 4);
-  const float c = (side - 1) * 0.5f;
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x) {
-      std::uint8_t* p = &t->pixels[(static_cast<size_t>(y) * side + x) * 4];
-      // A disc fades out over its last pixel so its rim is not jagged.
-      float alpha = 1;
-      if (disc) alpha = std::clamp(c + 0.5f - std::hypot(x - c, y - c), 0.0f, 1.0f);
-      p[0] = r;
-      p[1] = g;
-      p[2] = b;
-      p[3] = static_cast<std::uint8_t>(std::lround(alpha * 255));
-    }
+  t->width = w;
+  t->height = h;
+  t->pixels.resize(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) paint(x, y, &t->pixels[(static_cast<size_t>(y) * w + x) * 4]);
   return t;
+}
+
+std::shared_ptr<Texture> Filled(const std::string& name, int side, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                bool disc) {
+  const float c = (side - 1) * 0.5f;
+  return Painted(name, side, side, [&](int x, int y, std::uint8_t* p) {
+    // A disc fades out over its last pixel so its rim is not jagged.
+    float alpha = 1;
+    if (disc) alpha = std::clamp(c + 0.5f - std::hypot(x - c, y - c), 0.0f, 1.0f);
+    p[0] = r;
+    p[1] = g;
+    p[2] = b;
+    p[3] = static_cast<std::uint8_t>(std::lround(alpha * 255));
+  });
 }
 
 std::shared_ptr<Texture> LoadTextureAsset(const std::string& path, std::string& error) {
@@ -101,8 +114,7 @@ const bool registered = [] {
 // "gen:avatar-default" is a grey silhouette, the picture of a profile not set up yet.
 std::shared_ptr<Texture> Portrait(const std::string& name) {
   constexpr int kSide = 64;
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char ch : name) hash = (hash ^ ch) * 16777619u;
+  const std::uint32_t hash = NameHash(name);
   const bool blank = name == "gen:avatar-default";
   struct Rgb {
     float r, g, b;
@@ -122,33 +134,26 @@ std::shared_ptr<Texture> Portrait(const std::string& name) {
                                 10);
   const Rgb shirt = blank ? skin : pick({{0.9f, 0.9f, 0.88f}, {0.2f, 0.2f, 0.25f}, {0.85f, 0.3f, 0.25f}, {0.25f, 0.5f, 0.8f}}, 15);
   const Rgb dark{0.1f, 0.08f, 0.08f};
-  auto t = std::make_shared<Texture>();
-  t->path = name;
-  t->width = t->height = kSide;
-  t->pixels.resize(static_cast<size_t>(kSide) * kSide * 4);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      const float fx = x + 0.5f, fy = y + 0.5f;
-      Rgb c = backdrop;
-      const float head = std::hypot(fx - 32, (fy - 28) * 0.9f);
-      if (std::hypot((fx - 32) * 0.8f, fy - 68) < 26) c = shirt;  // shoulders
-      if (head < 15) {
-        c = skin;
-        if (!blank) {
-          if (fy < 22 && head > 6) c = hair;                                               // hair over the brow
-          if (std::hypot(fx - 26, fy - 27) < 2.2f || std::hypot(fx - 38, fy - 27) < 2.2f) c = dark;  // eyes
-          if (fy > 34 && fy < 36 && std::fabs(fx - 32) < 5) c = dark;                       // mouth
-        }
-      } else if (!blank && head < 17 && fy < 28) {
-        c = hair;
+  return Painted(name, kSide, kSide, [&](int x, int y, std::uint8_t* p) {
+    const float fx = x + 0.5f, fy = y + 0.5f;
+    Rgb c = backdrop;
+    const float head = std::hypot(fx - 32, (fy - 28) * 0.9f);
+    if (std::hypot((fx - 32) * 0.8f, fy - 68) < 26) c = shirt;  // shoulders
+    if (head < 15) {
+      c = skin;
+      if (!blank) {
+        if (fy < 22 && head > 6) c = hair;                                               // hair over the brow
+        if (std::hypot(fx - 26, fy - 27) < 2.2f || std::hypot(fx - 38, fy - 27) < 2.2f) c = dark;  // eyes
+        if (fy > 34 && fy < 36 && std::fabs(fx - 32) < 5) c = dark;                       // mouth
       }
-      std::uint8_t* p = &t->pixels[(static_cast<size_t>(y) * kSide + x) * 4];
-      p[0] = static_cast<std::uint8_t>(std::lround(c.r * 255));
-      p[1] = static_cast<std::uint8_t>(std::lround(c.g * 255));
-      p[2] = static_cast<std::uint8_t>(std::lround(c.b * 255));
-      p[3] = 255;
+    } else if (!blank && head < 17 && fy < 28) {
+      c = hair;
     }
-  return t;
+    p[0] = static_cast<std::uint8_t>(std::lround(c.r * 255));
+    p[1] = static_cast<std::uint8_t>(std::lround(c.g * 255));
+    p[2] = static_cast<std::uint8_t>(std::lround(c.b * 255));
+    p[3] = 255;
+  });
 }
 
 }  // namespace
@@ -198,47 +203,29 @@ int Setting(const std::string& name, const std::string& key, int fallback, int l
 // it), the ground floor taller and glazed like a shop front.
 std::shared_ptr<Texture> Facade(const std::string& name) {
   const int floors = Setting(name, "floors", 4, 1, 40), bays = Setting(name, "bays", 4, 1, 16);
-  const int cell = 8, w = bays * cell, h = floors * cell;
-  auto t = std::make_shared<Texture>();
-  t->path = name;
-  t->width = w;
-  t->height = h;
-  t->pixels.resize(static_cast<size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const int cx = x % cell, cy = y % cell, floor = floors - 1 - y / cell;
-      const bool glass = floor == 0 ? (cx >= 1 && cy >= 1 && cy <= 6) : (cx >= 2 && cx <= 5 && cy >= 2 && cy <= 5);
-      // Some windows lit, in a fixed pattern of the bay and floor.
-      const bool lit = ((x / cell) * 7 + floor * 3) % 5 == 0;
-      std::uint8_t* px = &t->pixels[(static_cast<size_t>(y) * w + x) * 4];
-      if (glass) {
-        px[0] = lit ? 230 : 70;
-        px[1] = lit ? 215 : 90;
-        px[2] = lit ? 160 : 115;
-      } else {
-        px[0] = px[1] = px[2] = 235;
-      }
-      px[3] = 255;
+  const int cell = 8;
+  return Painted(name, bays * cell, floors * cell, [&](int x, int y, std::uint8_t* px) {
+    const int cx = x % cell, cy = y % cell, floor = floors - 1 - y / cell;
+    const bool glass = floor == 0 ? (cx >= 1 && cy >= 1 && cy <= 6) : (cx >= 2 && cx <= 5 && cy >= 2 && cy <= 5);
+    // Some windows lit, in a fixed pattern of the bay and floor.
+    const bool lit = ((x / cell) * 7 + floor * 3) % 5 == 0;
+    if (glass) {
+      px[0] = lit ? 230 : 70;
+      px[1] = lit ? 215 : 90;
+      px[2] = lit ? 160 : 115;
+    } else {
+      px[0] = px[1] = px[2] = 235;
     }
-  return t;
+    px[3] = 255;
+  });
 }
 
 // A zebra crossing: white bars across a dark road.
 std::shared_ptr<Texture> Zebra(const std::string& name) {
-  const int w = 32, h = 8;
-  auto t = std::make_shared<Texture>();
-  t->path = name;
-  t->width = w;
-  t->height = h;
-  t->pixels.resize(static_cast<size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      std::uint8_t* px = &t->pixels[(static_cast<size_t>(y) * w + x) * 4];
-      const std::uint8_t v = (x / 2) % 2 == 0 ? 235 : 50;
-      px[0] = px[1] = px[2] = v;
-      px[3] = 255;
-    }
-  return t;
+  return Painted(name, 32, 8, [](int x, int, std::uint8_t* px) {
+    px[0] = px[1] = px[2] = (x / 2) % 2 == 0 ? 235 : 50;
+    px[3] = 255;
+  });
 }
 
 }  // namespace
@@ -250,10 +237,9 @@ std::shared_ptr<Texture> GenerateTexture(const std::string& name) {
   if (name.rfind("gen:avatar-", 0) == 0) return Portrait(name);
   if (name.rfind("gen:facade:", 0) == 0) return Facade(name);
   if (name == "gen:zebra") return Zebra(name);
-  // Any other name: a tile in a colour of its own (FNV-1a of the name), bright enough to
+  // Any other name: a tile in a colour of its own (picked by the name's hash), bright enough to
   // tell apart on a dark menu.
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char ch : name) hash = (hash ^ ch) * 16777619u;
+  const std::uint32_t hash = NameHash(name);
   auto channel = [&](int shift) { return static_cast<std::uint8_t>(96 + ((hash >> shift) & 0xff) * 159 / 255); };
   return Filled(name, 16, channel(0), channel(8), channel(16), false);
 }

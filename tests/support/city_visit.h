@@ -20,6 +20,7 @@
 #include "gametypes/drive_model_base.h"
 #include "missions/game_manager.h"
 #include "missions/tag_detector.h"
+#include "support/city_scene.h"
 #include "support/temp_dir.h"
 #include "traffic/ai_contoller.h"
 #include "traffic/ai_vehicle.h"
@@ -54,17 +55,8 @@ class CityVisit : public ::testing::Test {
   void TearDown() override { SetLogToStderr(true); }
 
   void Start(const char* script) {
-    dir.Write("visit.jsonl", script);
-    EngineOptions options;
-    options.assetsDir = std::filesystem::path(CITYCALL_SOURCE_DIR) / "assets";
-    options.dataDir = dir.path() / "data";
-    options.scriptFile = dir.path() / "visit.jsonl";
-    engine = std::make_unique<Engine>(options);
-    ASSERT_EQ(engine->startupError(), "");
-    std::string error;
-    ASSERT_TRUE(engine->ReadBuildList("build.json", error)) << error;
-    ASSERT_TRUE(engine->LoadSceneNow(*engine->FindScene("GamePlay"), error)) << error;
-    ASSERT_TRUE(GameManager::instance && AIContoller::manager);
+    engine = LoadCity(dir, script);
+    ASSERT_TRUE(engine && GameManager::instance && AIContoller::manager);
   }
   void RunTo(float second) {
     while (Time::time() < second) engine->Frame(1.0f / 60.0f);
