@@ -96,6 +96,11 @@ TEST(CityGenerator, RefusesALayoutItCannotHonourNamingTheLandmark) {
     EXPECT_FALSE(Generate(layout.dump(), city, roads, error)) << c.change;
     EXPECT_EQ(error, c.message);
   }
+  nlohmann::json street = base;
+  street["park"] = nlohmann::json::array({-150, 150});
+  std::string streetCity, streetRoads, streetError;
+  EXPECT_FALSE(Generate(street.dump(), streetCity, streetRoads, streetError));
+  EXPECT_EQ(streetError, "park: [-150, 150] lies on a street, not in a block");
   nlohmann::json wet = base;
   wet["harbour"]["basin"]["position"] = nlohmann::json::array({225, 598});
   std::string city, roads, error;

@@ -461,7 +461,8 @@ struct Planner {
     return w;
   }
 
-  void Blocks() {
+  bool Blocks() {
+    bool park = false;
     for (size_t s = 0; s < superBlocks.size(); ++s) {
       const Box2& sb = superBlocks[s];
       std::vector<double> xs = {sb.x0}, zs = {sb.z0};
@@ -476,8 +477,10 @@ struct Planner {
                     Round(xs[i + 1] - HalfWidthOfLineAt(true, xs[i + 1])),
                     Round(zs[k + 1] - HalfWidthOfLineAt(false, zs[k + 1]))};
           b.sidewalk = 4;
-          if (b.area.Contains(L.park)) b.kind = GroundKind::Park;
-          else if (b.area.Contains(L.plaza.Middle())) b.kind = GroundKind::Plaza;
+          if (b.area.Contains(L.park)) {
+            b.kind = GroundKind::Park;
+            park = true;
+          } else if (b.area.Contains(L.plaza.Middle())) b.kind = GroundKind::Plaza;
           plan.blocks.push_back(b);
         }
     }
@@ -487,6 +490,10 @@ struct Planner {
     plan.blocks.push_back({{L.land.x0, L.land.z0, L.land.x1, south() - ring}, GroundKind::Verge, 0});
     plan.blocks.push_back({{L.land.x0, south() - ring, west() - ring, north() + ring}, GroundKind::Verge, 0});
     plan.blocks.push_back({{east() + ring, south() - ring, L.land.x1, north() + ring}, GroundKind::Verge, 0});
+    if (!park)
+      return Fail("park: [" + std::to_string(static_cast<int>(L.park.x)) + ", " +
+                  std::to_string(static_cast<int>(L.park.z)) + "] lies on a street, not in a block");
+    return true;
   }
 
   BuildingLook LookOf(const std::string& look) {
@@ -704,7 +711,7 @@ struct Planner {
     if (!Lines(xs, zs)) return false;
     if (!Graph()) return false;
     Roads();
-    Blocks();
+    if (!Blocks()) return false;
     Buildings();
     Props();
     Spots();
