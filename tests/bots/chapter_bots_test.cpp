@@ -2,8 +2,14 @@
 // script of player input alone, with a fixed seed, in a data dir prepared with --set-pref so
 // that the chapter is the one the next call starts. A bot wins when the store afterwards shows
 // the chapter won, and it wins the same way every time: two runs end alike.
+//
+// A bot plays its chapter in a city entered the way the career enters every city after the
+// first, without the opening story: the run skips the story, pauses, restarts the level and
+// plays the bot from the restarted city's load. So a chapter's bot is the same script in its
+// own run and in the career's.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 #include "engine/core/prefs.h"
@@ -17,7 +23,7 @@ struct Chapter {
   const char* name;
   const char* script;             // under tests/bots/
   std::vector<std::string> prefs;  // KEY=VALUE set before the run
-  const char* seconds;             // game seconds the run may take
+  int seconds;                     // game seconds after the city's load the run may take
   int levelsDone, currentLevel, cashReward, gameCompleted;  // the store afterwards
 };
 
@@ -38,8 +44,21 @@ Outcome Play(const Chapter& c) {
     auto prepared = test::RunGame(args);
     EXPECT_EQ(prepared.exitCode, 0) << prepared.output;
   }
-  auto run = test::RunGame({"--headless", "--scene", "GamePlay", "--seconds", c.seconds, "--seed", "17", "--script",
-                            std::string(CITYCALL_SOURCE_DIR) + "/tests/bots/" + c.script, "--data-dir", data});
+  // The restarted city loads about 7 s into the run, so the run is given 7 s more.
+  const std::filesystem::path restart = dir.path() / "restart.jsonl";
+  {
+    std::ofstream out(restart);
+    out << R"({"t": 2.0, "click": "Story/StoryOverlay/SkipButton"})" "\n"
+        << R"({"t": 4.0, "click": "HUD/PauseButton"})" "\n"
+        << R"({"t": 4.5, "click": "HUD/PauseScreen/Restart"})" "\n"
+        << R"({"t": 4.5, "afterLoad": "GamePlay"})" "\n"
+        << R"({"t": 0, "play": ")" << CITYCALL_SOURCE_DIR << "/tests/bots/" << c.script << "\"}\n";
+  }
+  auto run = test::RunGame({"--headless", "--scene", "GamePlay", "--seconds", std::to_string(c.seconds + 7), "--seed",
+                            "17", "--script", restart.string(), "--data-dir", data});
+  const std::regex load("Scene GamePlay \\(build index \\d+\\) loaded");
+  EXPECT_EQ(std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), load), std::sregex_iterator()), 2)
+      << "the city, then the restarted city";
   EXPECT_EQ(run.exitCode, 0) << run.output;
   std::smatch m;
   if (std::regex_search(run.output, m, std::regex("Headless run ended at[^\n]*"))) out.endLine = m.str();
@@ -69,26 +88,26 @@ TEST_P(ChapterBot, WinsItsChapterTheSameWayTwice) {
 
 // A won chapter pays its reward and unlocks the next one.
 INSTANTIATE_TEST_SUITE_P(Chapters, ChapterBot,
-                         ::testing::Values(Chapter{"Chapter1", "chapter1.jsonl", {"CurrentLevel=0"}, "64", 1, 1, 500, 0},
+                         ::testing::Values(Chapter{"Chapter1", "chapter1.jsonl", {"CurrentLevel=0"}, 64, 1, 1, 500, 0},
                                            Chapter{"Chapter2", "chapter2.jsonl",
-                                                   {"CurrentLevel=1", "LevelsDone=1", "CashReward=500"}, "85", 2, 2, 1100, 0},
+                                                   {"CurrentLevel=1", "LevelsDone=1", "CashReward=500"}, 85, 2, 2, 1100, 0},
                                            Chapter{"Chapter3", "chapter3.jsonl",
-                                                   {"CurrentLevel=2", "LevelsDone=2", "CashReward=1100"}, "114", 3, 3, 1900, 0},
+                                                   {"CurrentLevel=2", "LevelsDone=2", "CashReward=1100"}, 114, 3, 3, 1900, 0},
                                            Chapter{"Chapter4", "chapter4.jsonl",
-                                                   {"CurrentLevel=3", "LevelsDone=3", "CashReward=1900"}, "125", 4, 4, 2800, 0},
+                                                   {"CurrentLevel=3", "LevelsDone=3", "CashReward=1900"}, 125, 4, 4, 2800, 0},
                                            Chapter{"Chapter5", "chapter5.jsonl",
-                                                   {"CurrentLevel=4", "LevelsDone=4", "CashReward=2800"}, "116", 5, 5, 3800, 0},
+                                                   {"CurrentLevel=4", "LevelsDone=4", "CashReward=2800"}, 116, 5, 5, 3800, 0},
                                            Chapter{"Chapter6", "chapter6.jsonl",
-                                                   {"CurrentLevel=5", "LevelsDone=5", "CashReward=3800"}, "106", 6, 6, 4900, 0},
+                                                   {"CurrentLevel=5", "LevelsDone=5", "CashReward=3800"}, 106, 6, 6, 4900, 0},
                                            Chapter{"Chapter7", "chapter7.jsonl",
-                                                   {"CurrentLevel=6", "LevelsDone=6", "CashReward=4900"}, "104", 7, 7, 6200, 0},
-                                           Chapter{"Chapter8", "chapter8.jsonl", {"CurrentLevel=7", "LevelsDone=7"}, "92", 8, 8,
+                                                   {"CurrentLevel=6", "LevelsDone=6", "CashReward=4900"}, 104, 7, 7, 6200, 0},
+                                           Chapter{"Chapter8", "chapter8.jsonl", {"CurrentLevel=7", "LevelsDone=7"}, 92, 8, 8,
                                                    1500, 0},
-                                           Chapter{"Chapter9", "chapter9.jsonl", {"CurrentLevel=8", "LevelsDone=8"}, "112", 9, 9,
+                                           Chapter{"Chapter9", "chapter9.jsonl", {"CurrentLevel=8", "LevelsDone=8"}, 112, 9, 9,
                                                    1700, 0},
                                            // The last chapter ends the career: the progress stays
                                            // where it is and the reset dialog is offered.
-                                           Chapter{"Chapter10", "chapter10.jsonl", {"CurrentLevel=9", "LevelsDone=9"}, "92", 9,
+                                           Chapter{"Chapter10", "chapter10.jsonl", {"CurrentLevel=9", "LevelsDone=9"}, 92, 9,
                                                    9, 2500, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
