@@ -18,6 +18,11 @@ its legs, in order:
                                   or once the director's objective reaches N; "stop" slows down
                                   for the end; within "hold_within" of the end the stick is let go
 
+Bots play their chapter in a city entered without the opening story, as the chapter test and
+the career do: each step's run skips the story, pauses, restarts the level and plays the
+script so far from the restarted city's load, and "start" and every time in the script count
+from that load. The game program is build/citycall, or the one CITYCALL_GAME names.
+
 It plays the game program headless to each step (the same seed, the script so far) and reads
 where the player's vehicle is from the run report (position, heading, speed), then adds one
 step of the "btn_Scissor" (steering) and "Vertical" (throttle and brake) axes, as a player's
@@ -34,7 +39,9 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-GAME = os.path.join(ROOT, "build", "citycall")
+GAME = os.environ.get("CITYCALL_GAME", os.path.join(ROOT, "build", "citycall"))
+# The restarted city loads about this many seconds into a run.
+RESTART_LOAD = 7.0
 
 
 def wrap(a):
@@ -53,9 +60,14 @@ def play(cfg, lines, seconds):
         script = os.path.join(d, "script.jsonl")
         with open(script, "w") as f:
             f.write("\n".join(lines) + "\n")
+        restart = os.path.join(d, "restart.jsonl")
+        with open(restart, "w") as f:
+            f.write('{"t": 2.0, "click": "Story/StoryOverlay/SkipButton"}\n{"t": 4.0, "click": "HUD/PauseButton"}\n'
+                    '{"t": 4.5, "click": "HUD/PauseScreen/Restart"}\n{"t": 4.5, "afterLoad": "GamePlay"}\n'
+                    '{"t": 0, "play": "script.jsonl"}\n')
         report = os.path.join(d, "report.json")
-        subprocess.run([GAME, "--headless", "--scene", "GamePlay", "--seconds", "%.4f" % seconds, "--seed",
-                        str(cfg.get("seed", 17)), "--script", script, "--data-dir", d, "--report", report],
+        subprocess.run([GAME, "--headless", "--scene", "GamePlay", "--seconds", "%.4f" % (RESTART_LOAD + seconds), "--seed",
+                        str(cfg.get("seed", 17)), "--script", restart, "--data-dir", d, "--report", report],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         with open(report) as f:
             return json.load(f)
