@@ -32,6 +32,12 @@ class GameManagerBase : public Component {
   bool gamePaused = false;
   float playerHealth = 100;
 
+  // Objectives finished at the wheel of a car: objective 0 of missions 1 and 5 and objective 1
+  // of missions 2 and 8. While one is under way, leaving the car is not offered.
+  bool StayAtTheWheel() const {
+    return (objCount == 0 && (levelNum == 1 || levelNum == 5)) || (objCount == 1 && (levelNum == 2 || levelNum == 8));
+  }
+
   virtual void UpdateObjective() = 0;
   virtual void UpdateSubObjective() = 0;
   virtual void CheckObjDetail() = 0;

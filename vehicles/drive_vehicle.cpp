@@ -126,7 +126,12 @@ void DriveVehicle::SwingDoor(float angle, float degreesPerSecond) {
 }
 
 bool DriveVehicle::LeaveRequested() const {
-  return SimpleMode() ? Input::GetKey(KeyCode::F) : !GameControl::driving;
+  if (!SimpleMode()) return !GameControl::driving;
+  // F is the keyboard's get-out button, so it is not offered where the button is hidden: in a
+  // car while an objective must be finished at the wheel.
+  const GameManagerBase* director = GameManagerBase::instance.Get();
+  if (gettingOnCar && director && director->StayAtTheWheel()) return false;
+  return Input::GetKey(KeyCode::F);
 }
 
 void DriveVehicle::SitDown(Transform& vehicleRoot, const CameraViewSetting& views) {

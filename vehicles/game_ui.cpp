@@ -81,11 +81,7 @@ void GameUI::Update() {
       // A motorbike carries no VehicleControl and keeps the button.
       GameManagerBase* director = GameManagerBase::instance.Get();
       GameObject* active = director ? director->activePlayer.Get() : nullptr;
-      if (active && active->GetComponent<VehicleControl>()) {
-        const int objective = director->objCount, level = director->levelNum;
-        if ((objective == 0 && (level == 1 || level == 5)) || (objective == 1 && (level == 2 || level == 8)))
-          Show(getOutBtn, false);
-      }
+      if (active && active->GetComponent<VehicleControl>() && director->StayAtTheWheel()) Show(getOutBtn, false);
     }
     Show(panels.playerControl, false);
   } else {

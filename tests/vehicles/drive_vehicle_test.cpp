@@ -1,5 +1,6 @@
 // Getting into a car and out again, paced by the character's clip: the door handle's reach,
-// a full visit with F held throughout, and a visit left by a second press.
+// a full visit with F held throughout, a visit left by a second press, and F refused while
+// the objective must be finished at the wheel.
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
@@ -9,6 +10,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/physics.h"
+#include "missions/game_manager.h"
 #include "traffic/ai_vehicle.h"
 #include "vehicles/drive_vehicle.h"
 #include "vehicles/game_control.h"
@@ -159,6 +161,37 @@ TEST_F(GettingIn, OntoAMotorbikeAndOffAgain) {
   EXPECT_EQ(drive->transform().parent(), nullptr);
   EXPECT_FALSE(characterBody->isKinematic);
   EXPECT_EQ(record->vehicleStatus, VehicleStatus::EmptyOff) << "the car nearby was left alone";
+}
+
+}  // namespace
+}  // namespace cc
+
+namespace cc {
+namespace {
+
+TEST_F(GettingIn, FLeavesNoCarWhileTheObjectiveMustBeFinishedAtTheWheel) {
+  // The director waits on a hidden object: only its mission record matters here.
+  GameObject* directorObject = engine.CreateObject("Director");
+  directorObject->SetActive(false);
+  GameManager* director = directorObject->AddComponent<GameManager>();
+  GameManager::instance = director;
+  director->levelNum = 1;
+  director->objCount = 0;
+  PlaceCharacter(0.5f);
+  input().PressKey(KeyCode::F);
+  ASSERT_TRUE(RunUntil([&] { return drive->gettingOnCar; }, 1));
+  input().ReleaseKey(KeyCode::F);
+  ASSERT_TRUE(RunUntil([&] { return drive->playerCarStatus == PlayerCarStatus::Sit; }, 10));
+  engine.RunSeconds(1);
+  input().PressKey(KeyCode::F);
+  engine.RunSeconds(3);
+  EXPECT_EQ(drive->playerCarStatus, PlayerCarStatus::Sit) << "F is the get-out button, which is not offered";
+  EXPECT_EQ(record->vehicleStatus, VehicleStatus::Player);
+  director->objCount = 1;  // the next objective may be left on foot
+  EXPECT_TRUE(RunUntil([&] { return !drive->gettingOnCar; }, 10));
+  input().ReleaseKey(KeyCode::F);
+  EXPECT_EQ(record->vehicleStatus, VehicleStatus::EmptyOn);
+  GameManager::instance = nullptr;
 }
 
 }  // namespace
