@@ -34,7 +34,6 @@ constexpr double kSnap = 25;           // side streets this close across an aven
 constexpr double kApproach = 8;        // a road's end node stands this far back from its junction
 
 double RoadWidth(RoadKind k) { return k == RoadKind::Avenue ? 16 : 10; }
-double Sidewalk(RoadKind k) { return k == RoadKind::Avenue ? 5 : 4; }
 
 double Round(double v) { return std::round(v * 100) / 100; }
 
