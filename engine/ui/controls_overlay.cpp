@@ -13,6 +13,7 @@ namespace cc {
 static const auto registration = Register<ControlsOverlay>("ControlsOverlay")
                                      .Field("visible", &ControlsOverlay::visible)
                                      .Field("hintSeconds", &ControlsOverlay::hintSeconds)
+                                     .Field("hud", &ControlsOverlay::hud)
                                      .Method("Toggle", &ControlsOverlay::Toggle)
                                      .Method("Show", &ControlsOverlay::Show)
                                      .Method("Hide", &ControlsOverlay::Hide);
@@ -28,14 +29,16 @@ std::string Control(const InputState& state, int action, InputState::Slot slot) 
 
 }  // namespace
 
-void ControlsOverlay::Start() {
-  if (hintSeconds > 0 && PlayerPrefs::GetInt(kHintShown) == 0) {
-    PlayerPrefs::SetInt(kHintShown, 1);
-    hintLeft_ = hintSeconds;
-  }
-}
+void ControlsOverlay::Start() { hintPending_ = hintSeconds > 0 && PlayerPrefs::GetInt(kHintShown) == 0; }
 
 void ControlsOverlay::Update() {
+  if (hintPending_ && (!hud || hud->targetDisplay == 0)) {
+    // Given once: a player who leaves the city before the HUD came up gets it next time.
+    hintPending_ = false;
+    PlayerPrefs::SetInt(kHintShown, 1);
+    hintLeft_ = hintSeconds;
+    return;
+  }
   // Real time: the hint also counts down behind a pause.
   if (hintLeft_ > 0) hintLeft_ = std::max(0.0f, hintLeft_ - Time::unscaledDeltaTime());
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The controls overlay: every action of the input map with the player's key and pad control
 // for it, drawn over the game (F1, or the pause panel's Controls button). It also gives the
-// one-time hint on the first entry into the city, which says how to open it.
-//   {"type": "ControlsOverlay", "hintSeconds": 8}
+// one-time hint on the first entry into the city, which says how to open it. The hint waits
+// while the HUD it goes with is sent off screen (the opening story does that) and counts down
+// from the frame it shows.
+//   {"type": "ControlsOverlay", "hintSeconds": 8, "hud": "#hud:Canvas"}
 #include <string>
 
 #include "engine/core/component.h"
 #include "engine/core/registry.h"
+#include "engine/ui/canvas.h"
 
 namespace cc {
 
@@ -16,6 +19,7 @@ class ControlsOverlay : public Behaviour {
 
   bool visible = false;
   float hintSeconds = 8;  // how long the first-entry hint stays up; 0: no hint
+  Ref<Canvas> hud;        // the hint shows with this canvas; none: at once
 
   void Start() override;
   void Update() override;
@@ -25,10 +29,12 @@ class ControlsOverlay : public Behaviour {
   void Show() { visible = true; }
   void Hide() { visible = false; }
   bool hintShowing() const { return hintLeft_ > 0; }
+  bool hintWaiting() const { return hintPending_; }
   std::string HintText() const;
 
  private:
   float hintLeft_ = 0;
+  bool hintPending_ = false;  // due, but its HUD is not on screen yet
 };
 
 }  // namespace cc

@@ -43,6 +43,8 @@ class DesktopPlay : public ::testing::Test {
     ui = UIManager::instance;
     ASSERT_TRUE(gm && ui);
     engine->Frame(kFrame);
+    if (auto* overlay = GameObject::Find("ControlsOverlay")->GetComponent<ControlsOverlay>())
+      hintWaitedForTheStory = overlay->hintWaiting() && !overlay->hintShowing();
     ASSERT_TRUE(UI::ClickPath(*engine, "Story/StoryOverlay/SkipButton"));
     ASSERT_TRUE(RunUntil([&] { return static_cast<bool>(gm->activePlayer); }, 6));
   }
@@ -50,6 +52,8 @@ class DesktopPlay : public ::testing::Test {
     engine.reset();
     SetLogToStderr(true);
   }
+
+  bool hintWaitedForTheStory = false;
 
   bool RunUntil(const std::function<bool()>& done, float limitSeconds) {
     for (int frame = 0; frame < static_cast<int>(limitSeconds * 60); ++frame) {
@@ -143,7 +147,8 @@ TEST_F(DesktopPlay, TheKitShowsInTouchModeOnlyAndKeysToggleTheOverlays) {
   EXPECT_EQ(GameControl::manager->controlMode, ControlMode::simple);
 
   auto* overlay = GameObject::Find("ControlsOverlay")->GetComponent<ControlsOverlay>();
-  EXPECT_TRUE(overlay->hintShowing()) << "the first entry into the city";
+  EXPECT_TRUE(hintWaitedForTheStory) << "no hint over the opening story";
+  EXPECT_TRUE(overlay->hintShowing()) << "the first entry into the city, once the story has gone";
   EXPECT_EQ(overlay->HintText(), "Press F1 (or Controls in the pause menu) to see every control");
   Tap(KeyCode::F1);
   EXPECT_TRUE(overlay->visible);
