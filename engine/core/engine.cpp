@@ -595,6 +595,7 @@ bool Engine::LoadSceneNow(const SceneEntry& scene, std::string& error) {
     // The game's clock reads from 0 again: a float of some hundred seconds rounds a
     // cooldown's "now > last + rate" otherwise than one of a few seconds does.
     time_.clockStart = time_.time;
+    for (EngineSystem* s : orderedSystems_) s->SceneStartsAlike();
   }
   try {
     SceneFile::Load(*this, scene.file);

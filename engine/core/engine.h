@@ -41,6 +41,9 @@ class EngineSystem {
   // After OnGUI, before end-of-frame destruction.
   virtual void EndFrame() {}
   virtual void SceneUnloading() {}
+  // With EngineOptions::startScenesAlike: the last scene is gone and the next is about to load;
+  // a system that keeps state across scenes puts it back as a run starts.
+  virtual void SceneStartsAlike() {}
   virtual void SceneLoaded() {}
 
  protected:

@@ -36,6 +36,7 @@ class PhysicsSystem : public EngineSystem {
   // Changes made during the frame reach the world before the next frame's queries, even
   // when no physics step falls in between.
   void EndFrame() override;
+  void SceneStartsAlike() override { world_.StartAfresh(); }
 
   PhysicsWorld& world() { return world_; }
   const PhysicsWorld& world() const { return world_; }

@@ -101,6 +101,14 @@ void PhysicsWorld::SetGravity(glm::vec3 gravity) {
 
 glm::vec3 PhysicsWorld::Gravity() const { return impl_->gravity; }
 
+void PhysicsWorld::StartAfresh() {
+  detail::WorldImpl& w = *impl_;
+  if (w.world->getNumCollisionObjects() != 0) return;
+  w.broadphase.resetPool(&w.dispatcher);
+  w.solver.reset();
+  w.restingLeaves = -1;
+}
+
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
   if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return;
   if (impl_->LayersCollide(a, b) == collide) return;

@@ -26,6 +26,10 @@ class PhysicsWorld {
 
   // ---- world ----
   void SetGravity(glm::vec3 gravity);  // m/s², default (0, −9.81, 0)
+  // An empty world forgets what earlier scenes left in Bullet's broadphase trees, pair cache
+  // counters and solver, so that a scene plays the same whatever was loaded before it.
+  // Does nothing while anything is in the world.
+  void StartAfresh();
   glm::vec3 Gravity() const;
   // The layer-collision matrix, symmetric, every pair colliding by default.
   void SetLayerCollision(int layerA, int layerB, bool collide);
