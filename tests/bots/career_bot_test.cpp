@@ -49,13 +49,14 @@ Career PlayCareer(const char* seconds) {
 
 TEST(CareerBot, PlaysTheChaptersInOrderFromAFreshInstallTheSameWayTwice) {
   // Both runs at once: each is a program of its own on a data dir of its own.
-  auto again = std::async(std::launch::async, [] { return PlayCareer("160"); });
-  const Career first = PlayCareer("160");
-  EXPECT_EQ(first.levelsDone, 2);
-  EXPECT_EQ(first.currentLevel, 2);
-  EXPECT_EQ(first.cashReward, 500 + 600);
-  EXPECT_EQ(first.gameCompleted, 0);
-  EXPECT_EQ(first.cityLoads, 3) << "chapter 1's city, then one more for each next-level button";
+  auto again = std::async(std::launch::async, [] { return PlayCareer("1200"); });
+  const Career first = PlayCareer("1200");
+  // All ten chapters won: the last one leaves the progress at chapter 10 and ends the career.
+  EXPECT_EQ(first.levelsDone, 9);
+  EXPECT_EQ(first.currentLevel, 9);
+  EXPECT_EQ(first.cashReward, 500 + 600 + 800 + 900 + 1000 + 1100 + 1300 + 1500 + 1700 + 2500);
+  EXPECT_EQ(first.gameCompleted, 1);
+  EXPECT_EQ(first.cityLoads, 10) << "chapter 1's city, then one more for each next-level button";
   EXPECT_FALSE(first.endLine.empty());
   const Career second = again.get();
   EXPECT_EQ(second.endLine, first.endLine) << "the same seed and script end on the same frame";
