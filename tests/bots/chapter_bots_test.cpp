@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/prefs.h"
 #include "support/run_game.h"
@@ -86,21 +89,52 @@ TEST_P(ChapterBot, WinsItsChapterTheSameWayTwice) {
   EXPECT_EQ(second.levelsDone, first.levelsDone);
 }
 
+// The career plays the bots one after the other in one run, so what a bot still holds at its
+// end (a key down, a stick or axis pushed) would still be held in the next chapter.
+TEST_P(ChapterBot, LetsGoOfEverythingByItsLastLine) {
+  const Chapter& c = GetParam();
+  std::ifstream in(std::string(CITYCALL_SOURCE_DIR) + "/tests/bots/" + c.script);
+  ASSERT_TRUE(in) << c.script;
+  std::map<std::string, std::string> held;  // what is held -> the line that holds it
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line.empty() || line[0] == '#') continue;
+    const nlohmann::json e = nlohmann::json::parse(line);
+    const std::string where = std::string(c.script) + ":" + std::to_string(number);
+    for (const char* kind : {"key", "button", "kitButton"})
+      if (e.contains(kind)) {
+        const std::string what = std::string(kind) + " " + e[kind].get<std::string>();
+        const std::string state = e.value("state", "tap");
+        if (state == "down") held[what] = where;
+        if (state == "up") held.erase(what);
+      }
+    for (const char* kind : {"axis", "padAxis", "kitAxis"})
+      if (e.contains(kind)) {
+        const std::string what = std::string(kind) + " " + e[kind].dump();
+        if (e.value("value", 0.0) != 0.0)
+          held[what] = where;
+        else
+          held.erase(what);
+      }
+  }
+  for (const auto& [what, where] : held) ADD_FAILURE() << what << " is still held at the end (" << where << ")";
+}
+
 // A won chapter pays its reward and unlocks the next one.
 INSTANTIATE_TEST_SUITE_P(Chapters, ChapterBot,
                          ::testing::Values(Chapter{"Chapter1", "chapter1.jsonl", {"CurrentLevel=0"}, 64, 1, 1, 500, 0},
                                            Chapter{"Chapter2", "chapter2.jsonl",
                                                    {"CurrentLevel=1", "LevelsDone=1", "CashReward=500"}, 85, 2, 2, 1100, 0},
                                            Chapter{"Chapter3", "chapter3.jsonl",
-                                                   {"CurrentLevel=2", "LevelsDone=2", "CashReward=1100"}, 118, 3, 3, 1900, 0},
+                                                   {"CurrentLevel=2", "LevelsDone=2", "CashReward=1100"}, 119, 3, 3, 1900, 0},
                                            Chapter{"Chapter4", "chapter4.jsonl",
-                                                   {"CurrentLevel=3", "LevelsDone=3", "CashReward=1900"}, 124, 4, 4, 2800, 0},
+                                                   {"CurrentLevel=3", "LevelsDone=3", "CashReward=1900"}, 119, 4, 4, 2800, 0},
                                            Chapter{"Chapter5", "chapter5.jsonl",
-                                                   {"CurrentLevel=4", "LevelsDone=4", "CashReward=2800"}, 112, 5, 5, 3800, 0},
+                                                   {"CurrentLevel=4", "LevelsDone=4", "CashReward=2800"}, 117, 5, 5, 3800, 0},
                                            Chapter{"Chapter6", "chapter6.jsonl",
                                                    {"CurrentLevel=5", "LevelsDone=5", "CashReward=3800"}, 113, 6, 6, 4900, 0},
                                            Chapter{"Chapter7", "chapter7.jsonl",
-                                                   {"CurrentLevel=6", "LevelsDone=6", "CashReward=4900"}, 104, 7, 7, 6200, 0},
+                                                   {"CurrentLevel=6", "LevelsDone=6", "CashReward=4900"}, 111, 7, 7, 6200, 0},
                                            Chapter{"Chapter8", "chapter8.jsonl", {"CurrentLevel=7", "LevelsDone=7"}, 92, 8, 8,
                                                    1500, 0},
                                            Chapter{"Chapter9", "chapter9.jsonl", {"CurrentLevel=8", "LevelsDone=8"}, 112, 9, 9,
