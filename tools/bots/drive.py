@@ -18,6 +18,12 @@ its legs, in order:
                                   or once the director's objective reaches N; "stop" slows down
                                   for the end; within "hold_within" of the end the stick is let go
 
+The throttle: with "cap": M in the route file the stick is held at the speed wanted (a
+"Vertical" value v caps the car at about 229 v units a second) and brakes only when the car
+is M over it, which keeps the speed steady; otherwise it is base + gain * (wanted - speed),
+braking at "brake" when "margin" over, from "throttle": [base, gain, margin, brake] of the
+leg or the route (default [0.2, 0.15, 4, -0.3]).
+
 Bots play their chapter in a city entered without the opening story, as the chapter test and
 the career do: each step's run skips the story, pauses, restarts the level and plays the
 script so far from the restarted city's load, and "start" and every time in the script count
@@ -107,7 +113,7 @@ def main():
         lines = [l for l in f.read().splitlines() if l.strip()]
     step = cfg.get("step", 0.35)
     t = cfg["start"]
-    axis = lambda name, value: json.dumps({"t": round(t, 3), "axis": name, "value": round(value, 2)})
+    axis = lambda name, value: json.dumps({"t": round(t, 3), "axis": name, "value": round(value, 3 if name == "Vertical" else 2)})
     for leg in cfg["legs"]:
         if "events" in leg:
             for e in leg["events"]:
@@ -148,9 +154,17 @@ def main():
             if leg.get("stop"):
                 want = min(speed, max(2, to_end * 0.5))
             want = min(want, max(4, speed * (1 - min(1, abs(error) / 60))))
-            throttle = max(0.02, min(1.0, 0.2 + 0.15 * (want - v)))
-            if v > want + 4:
-                throttle = -0.3
+            if cfg.get("cap"):
+                # The throttle caps the car's speed (about 229 units a second at full stick): hold
+                # the stick at the speed wanted, and brake only when well over it.
+                throttle = round(max(0.01, min(1.0, want / 229.0)), 3)
+                if v > want + cfg["cap"]:
+                    throttle = -0.3
+            else:
+                base, gain, margin, brake = leg.get("throttle", cfg.get("throttle", [0.2, 0.15, 4, -0.3]))
+                throttle = max(0.02, min(1.0, base + gain * (want - v)))
+                if v > want + margin:
+                    throttle = brake
             if to_end < leg.get("hold_within", 0):
                 steer = throttle = 0.0
             lines += [axis("btn_Scissor", steer), axis("Vertical", throttle)]
