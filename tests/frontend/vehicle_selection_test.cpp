@@ -271,6 +271,7 @@ TEST_F(ShopTest, APurchaseSurvivesTheGameBeingKilledRightAfter) {
   unsetenv("CITYCALL_SHOP_DATA");
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  TempDir::RemoveThoseOf(child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not reach its purchase";
 
   PrefsStore store(data.path() / "prefs.db");

@@ -15,6 +15,9 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
   // Writes a file (creating its folders) and returns its full path.
   std::filesystem::path Write(const std::string& relative, const std::string& text) const;
+  // Removes the folders a child process made and could not remove itself (it was killed, or
+  // left without its teardown).
+  static void RemoveThoseOf(int pid);
 
  private:
   std::filesystem::path path_;

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "support/temp_dir.h"
+
 namespace cc::test {
 namespace {
 
@@ -113,6 +115,7 @@ int RunChild(const WriteKill& run, int killAt, int& writes) {
   close(pipeFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  TempDir::RemoveThoseOf(pid);
   return status;
 }
 
