@@ -11,11 +11,10 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/prefs.h"
+#include "bot_run.h"
 #include "support/run_game.h"
 #include "support/temp_dir.h"
 
@@ -32,15 +31,9 @@ struct Chapter {
 
 void PrintTo(const Chapter& c, std::ostream* os) { *os << c.name << " (" << c.script << ")"; }
 
-struct Outcome {
-  int levelsDone = -1, currentLevel = -1, cashReward = -1, gameCompleted = -1;
-  std::string endLine;  // "Headless run ended at game time ... after ... frames"
-};
-
-Outcome Play(const Chapter& c) {
+test::BotRun Play(const Chapter& c) {
   test::TempDir dir;
   const std::string data = (dir.path() / "data").string();
-  Outcome out;
   if (!c.prefs.empty()) {
     std::vector<std::string> args = {"--data-dir", data};
     for (const std::string& p : c.prefs) args.insert(args.end(), {"--set-pref", p});
@@ -59,17 +52,9 @@ Outcome Play(const Chapter& c) {
   }
   auto run = test::RunGame({"--headless", "--scene", "GamePlay", "--seconds", std::to_string(c.seconds + 7), "--seed",
                             "17", "--script", restart.string(), "--data-dir", data});
-  const std::regex load("Scene GamePlay \\(build index \\d+\\) loaded");
-  EXPECT_EQ(std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), load), std::sregex_iterator()), 2)
-      << "the city, then the restarted city";
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  std::smatch m;
-  if (std::regex_search(run.output, m, std::regex("Headless run ended at[^\n]*"))) out.endLine = m.str();
-  PrefsStore store(dir.path() / "data" / "prefs.db");
-  out.levelsDone = store.GetInt("LevelsDone");
-  out.currentLevel = store.GetInt("CurrentLevel");
-  out.cashReward = store.GetInt("CashReward");
-  out.gameCompleted = store.GetInt("GameCompleted");
+  const test::BotRun out = test::ReadBotRun(run.output, data);
+  EXPECT_EQ(out.cityLoads, 2) << "the city, then the restarted city";
   return out;
 }
 
@@ -77,13 +62,13 @@ class ChapterBot : public ::testing::TestWithParam<Chapter> {};
 
 TEST_P(ChapterBot, WinsItsChapterTheSameWayTwice) {
   const Chapter& c = GetParam();
-  const Outcome first = Play(c);
+  const test::BotRun first = Play(c);
   EXPECT_EQ(first.levelsDone, c.levelsDone);
   EXPECT_EQ(first.currentLevel, c.currentLevel);
   EXPECT_EQ(first.cashReward, c.cashReward);
   EXPECT_EQ(first.gameCompleted, c.gameCompleted);
   EXPECT_FALSE(first.endLine.empty());
-  const Outcome second = Play(c);
+  const test::BotRun second = Play(c);
   EXPECT_EQ(second.endLine, first.endLine) << "the same seed and script end on the same frame";
   EXPECT_EQ(second.cashReward, first.cashReward);
   EXPECT_EQ(second.levelsDone, first.levelsDone);
