@@ -133,6 +133,15 @@ std::filesystem::path BenchDataDir() {
   return dir;
 }
 
+// The game's own assets and a data dir kept between runs, as a start of the game has them.
+EngineOptions CityOptions() {
+  UseProjectAssets();
+  EngineOptions options;
+  options.dataDir = BenchDataDir();
+  options.assetsDir = Assets::Root();
+  return options;
+}
+
 bool LoadGamePlay(Engine& engine, benchmark::State& state) {
   std::string error;
   const SceneEntry* scene = nullptr;
@@ -146,11 +155,7 @@ bool LoadGamePlay(Engine& engine, benchmark::State& state) {
 
 // One 1/60 s frame of the city with no traffic and nobody at the controls, after its opening.
 void BM_CityFrameFixed(benchmark::State& state) {
-  UseProjectAssets();
-  EngineOptions options;
-  options.dataDir = BenchDataDir();
-  options.assetsDir = Assets::Root();
-  Engine engine(options);
+  Engine engine(CityOptions());
   if (!LoadGamePlay(engine, state)) return;
   if (AIContoller::manager) {
     AIContoller::manager->maxVehicles = 0;
@@ -167,11 +172,7 @@ BENCHMARK(BM_CityFrameFixed)->Unit(benchmark::kMicrosecond);
 // pedestrians around the player, after 20 s for them to fill the streets, then the same 30 s
 // of play on every run. x_real_time is game time over run time.
 void BM_CityFrameTraffic(benchmark::State& state) {
-  UseProjectAssets();
-  EngineOptions options;
-  options.dataDir = BenchDataDir();
-  options.assetsDir = Assets::Root();
-  Engine engine(options);
+  Engine engine(CityOptions());
   if (!LoadGamePlay(engine, state)) return;
   engine.RunSeconds(20);
   for (auto _ : state) engine.Frame(1.0f / 60.0f);
@@ -186,10 +187,7 @@ BENCHMARK(BM_CityFrameTraffic)->Unit(benchmark::kMicrosecond)->Iterations(1800);
 // Making an engine and loading GamePlay into it as a fresh start of the game does: nothing of
 // the assets kept in memory, but the data dir's caches written by an earlier start.
 void BM_GamePlayLoad(benchmark::State& state) {
-  UseProjectAssets();
-  EngineOptions options;
-  options.dataDir = BenchDataDir();
-  options.assetsDir = Assets::Root();
+  const EngineOptions options = CityOptions();
   {
     Engine warmUp(options);
     if (!LoadGamePlay(warmUp, state)) return;
