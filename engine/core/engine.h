@@ -67,9 +67,11 @@ struct EngineOptions {
   std::filesystem::path scriptFile; // an input script driving the run (read by the input system)
   uint64_t seed = 0;
   // Every scene load starts the random source from `seed` again, counts the physics steps
-  // from the load and sets the game's clock (Time::time) to 0, as at the start of a run, so
-  // that a scene played with a given seed plays alike whatever came before it in the run
-  // (the runner sets it with --seed). The engine's own waits are not moved.
+  // from the load, sets the game's clock (Time::time) to 0 and has each system put back what
+  // it keeps across scenes (EngineSystem::SceneStartsAlike: the physics world empties Bullet's
+  // state), as at the start of a run, so that a scene played with a given seed plays alike
+  // whatever came before it in the run (the runner sets it with --seed). The engine's own
+  // waits are not moved.
   bool startScenesAlike = false;
   bool headless = true;
 };

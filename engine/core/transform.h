@@ -101,8 +101,7 @@ class Transform final : public Component {
 // static shapes, say) and would rather be told when one of them moves than ask each of them
 // every frame. A watched transform goes on the list, once, when its pose, its parent or the
 // pose of any object above it changes, or when it is Touched(); the cost sits with the change.
-// A destroyed transform
-// leaves the list and the watch by itself. Up to 32 watches live at a time.
+// A destroyed transform leaves the list and the watch by itself. Up to 32 watches live at a time.
 class TransformWatch {
  public:
   TransformWatch();
